@@ -1,0 +1,88 @@
+#include "platform/numbers.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace pelmorin {
+
+long double wholePart(long double x) { return std::floor(x); }
+
+std::int32_t roundWhole(long double x) {
+  if (std::isnan(x)) return 0;
+  constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+  constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+  if (x <= static_cast<long double>(lo)) return lo;
+  if (x >= static_cast<long double>(hi)) return hi;
+  // The default rounding mode rounds halves to even; nothing here changes it.
+  return static_cast<std::int32_t>(std::nearbyint(x));
+}
+
+std::int32_t wholeQuotient(std::int32_t a, std::int32_t b) {
+  if (b == 0) return 0;
+  if (a == std::numeric_limits<std::int32_t>::min() && b == -1)
+    return std::numeric_limits<std::int32_t>::max();
+  return a / b;  // C++ division truncates toward zero
+}
+
+std::string formatNumber(float value) {
+  const long double v = value;
+  std::string sign = std::signbit(value) && v != 0 ? "-" : " ";
+  const long double magnitude = std::fabs(v);
+  if (std::isnan(v)) return " NaN";
+  if (std::isinf(v)) return sign + "INF";
+  char digits[64];
+  if (magnitude == std::floor(magnitude) && magnitude < 1e7L) {
+    std::snprintf(digits, sizeof digits, "%.0Lf", magnitude);
+  } else {
+    // Seven significant digits, as much as a single-precision value carries.
+    std::snprintf(digits, sizeof digits, "%.7LG", magnitude);
+  }
+  return sign + digits;
+}
+
+float parseNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long double value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    long double scale = 0.1L;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value += (text[i] - '0') * scale;
+      scale /= 10;
+    }
+  }
+  return static_cast<float>(negative ? -value : value);
+}
+
+std::string leftText(std::string_view text, long n) {
+  if (n <= 0) return {};
+  return std::string(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string rightText(std::string_view text, long n) {
+  if (n <= 0) return {};
+  if (static_cast<std::size_t>(n) >= text.size()) return std::string(text);
+  return std::string(text.substr(text.size() - static_cast<std::size_t>(n)));
+}
+
+std::string midText(std::string_view text, long p) {
+  if (p < 1) p = 1;
+  if (static_cast<std::size_t>(p) > text.size()) return {};
+  return std::string(text.substr(static_cast<std::size_t>(p - 1)));
+}
+
+std::string zeroPadded(float value, int width) {
+  const std::string zeros(static_cast<std::size_t>(width > 0 ? width : 0), '0');
+  return rightText(zeros + midText(formatNumber(value), 2), width);
+}
+
+}  // namespace pelmorin

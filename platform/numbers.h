@@ -1,0 +1,40 @@
+// Number and text operations shared by every part of the chart. Reals are
+// evaluated in long double (64-bit mantissa) and stored as float by callers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmorin {
+
+// INT: the largest whole number not greater than x.
+long double wholePart(long double x);
+
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+// Values beyond the 32-bit range saturate; NaN gives 0.
+std::int32_t roundWhole(long double x);
+
+// a / b truncated toward zero. Division by zero gives 0, and the one
+// quotient that overflows (INT32_MIN / -1) saturates.
+std::int32_t wholeQuotient(std::int32_t a, std::int32_t b);
+
+// A sign position (blank or '-') followed by the digits; whole numbers of up
+// to seven digits have no decimal point and no leading zeros (360 -> " 360").
+std::string formatNumber(float value);
+
+// The value of the decimal number at the start of the text ("03" -> 3);
+// leading blanks are skipped, and text that starts with no number gives 0.
+float parseNumber(std::string_view text);
+
+// Leftmost / rightmost n characters, or the whole text when it is shorter.
+std::string leftText(std::string_view text, long n);
+std::string rightText(std::string_view text, long n);
+// The characters from position p (counted from 1) to the end.
+std::string midText(std::string_view text, long p);
+
+// formatNumber without its sign position, left-padded with zeros and cut to
+// its last `width` characters: (7, 2) -> "07", (5, 3) -> "005".
+std::string zeroPadded(float value, int width);
+
+}  // namespace pelmorin

@@ -1,0 +1,185 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/font.h"
+#include "platform/numbers.h"
+
+namespace pelmorin {
+namespace {
+
+// Far-off coordinates are held to this bound so that the integer arithmetic
+// below cannot overflow; anything beyond it is off the screen either way.
+constexpr long double coordinateBound = 1LL << 40;
+// Larger circles than this draw nothing: the chart's own are at most 13.
+constexpr long long largestRadius = 1LL << 16;
+
+std::optional<long long> toPixel(float value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const long double clamped =
+      std::clamp<long double>(value, -coordinateBound, coordinateBound);
+  return static_cast<long long>(std::nearbyint(clamped));  // halves to even
+}
+
+// The vertical distance of a circle for a horizontal one: the screen's pixels
+// are 2.4 times as tall as wide, 107/256 of a pixel row per column.
+long long squashed(long long t) { return (107 * t + 128) / 256; }
+
+bool validColour(int colour) { return colour >= 0 && colour <= 15; }
+
+}  // namespace
+
+void Screen::record(const char* op, std::vector<float> args, std::string_view text) {
+  if (log_ != nullptr) log_->push_back({op, std::move(args), std::string(text)});
+}
+
+void Screen::clearScreen() {
+  picture_.pixels.fill(0);
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::setGraphicsMode() {
+  picture_.pixels.fill(0);
+  colour_ = 15;
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::setTextColour(int colour) {
+  record("colour", {static_cast<float>(colour)});
+  if (validColour(colour)) colour_ = colour;
+}
+
+void Screen::locateCursor(float row, float column) {
+  record("locate", {row, column});
+  const int r = roundWhole(row);
+  const int c = roundWhole(column);
+  // A place off the grid leaves the cursor where it was.
+  if (r < 1 || r > textRows || c < 1 || c > textColumns) return;
+  row_ = r;
+  column_ = c;
+}
+
+void Screen::printText(std::string_view text) {
+  record("text", {}, text);
+  printItem(text);
+}
+
+void Screen::printTextLine(std::string_view text) {
+  record("textLine", {}, text);
+  printItem(text);
+  newLine();
+}
+
+void Screen::printNumber(float value) {
+  record("number", {value});
+  printItem(formatNumber(value) + " ");
+}
+
+void Screen::printItem(std::string_view text) {
+  // An item that does not fit behind the cursor starts on a new line.
+  if (column_ > 1 && static_cast<long long>(text.size()) > 81 - column_) newLine();
+  for (const char ch : text) printCharacter(static_cast<unsigned char>(ch));
+}
+
+void Screen::printCharacter(unsigned char code) {
+  if (column_ > textColumns) newLine();
+  const Glyph& glyph = glyphFor(code);
+  const int left = (column_ - 1) * cellSize;
+  const int top = (row_ - 1) * cellSize;
+  for (int y = 0; y < cellSize; ++y) {
+    std::uint8_t* line = &picture_.at(left, top + y);
+    for (int x = 0; x < cellSize; ++x)
+      line[x] = (glyph[y] & (0x80 >> x)) ? static_cast<std::uint8_t>(colour_) : 0;
+  }
+  ++column_;
+}
+
+void Screen::newLine() {
+  column_ = 1;
+  if (row_ < textRows - 1) {
+    ++row_;
+    return;
+  }
+  // Rows 1-24 scroll up as a block; row 25 stays where it is.
+  constexpr int areaRows = (textRows - 1) * cellSize;
+  std::memmove(&picture_.pixels[0], &picture_.pixels[cellSize * screenWidth],
+               static_cast<std::size_t>(areaRows - cellSize) * screenWidth);
+  std::memset(&picture_.pixels[(areaRows - cellSize) * screenWidth], 0,
+              static_cast<std::size_t>(cellSize) * screenWidth);
+  row_ = textRows - 1;
+}
+
+void Screen::paintPixel(long long x, long long y, int colour) {
+  if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+  picture_.at(static_cast<int>(x), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
+}
+
+void Screen::plotPoint(float x, float y, int colour) {
+  record("point", {x, y, static_cast<float>(colour)});
+  const auto px = toPixel(x), py = toPixel(y);
+  if (!px || !py || !validColour(colour)) return;
+  paintPixel(*px, *py, colour);
+}
+
+void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
+  record("line", {x1, y1, x2, y2, static_cast<float>(colour)});
+  const auto ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  if (!ax || !ay || !bx || !by || !validColour(colour)) return;
+  const long long dx = *bx - *ax, dy = *by - *ay;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  // Walk the longer axis over the part that lies on the screen only, so a
+  // line thousands of pixels long costs no more than one across the screen.
+  const long long from = alongX ? std::min(*ax, *bx) : std::min(*ay, *by);
+  const long long to = alongX ? std::max(*ax, *bx) : std::max(*ay, *by);
+  const long long limit = alongX ? screenWidth - 1 : screenHeight - 1;
+  const long long first = std::max<long long>(from, 0);
+  const long long last = std::min<long long>(to, limit);
+  for (long long t = first; t <= last; ++t) {
+    if (alongX) {
+      const long double y =
+          dx == 0 ? *ay : *ay + static_cast<long double>(t - *ax) * dy / dx;
+      paintPixel(t, static_cast<long long>(std::nearbyint(y)), colour);
+    } else {
+      const long double x =
+          dy == 0 ? *ax : *ax + static_cast<long double>(t - *ay) * dx / dy;
+      paintPixel(static_cast<long long>(std::nearbyint(x)), t, colour);
+    }
+  }
+}
+
+void Screen::drawCircle(float x, float y, float radius, int colour) {
+  record("circle", {x, y, radius, static_cast<float>(colour)});
+  const auto cx = toPixel(x), cy = toPixel(y), r = toPixel(radius);
+  if (!cx || !cy || !r || !validColour(colour)) return;
+  if (*r < 0 || *r > largestRadius) return;
+  // Wholly off the screen: nothing to paint.
+  if (*cx + *r < 0 || *cx - *r >= screenWidth || *cy + squashed(*r) < 0 ||
+      *cy - squashed(*r) >= screenHeight)
+    return;
+  long long u = 0, v = *r, d = 1 - *r;
+  for (;;) {
+    const long long su = squashed(u), sv = squashed(v);
+    paintPixel(*cx + u, *cy + sv, colour);
+    paintPixel(*cx - u, *cy + sv, colour);
+    paintPixel(*cx + u, *cy - sv, colour);
+    paintPixel(*cx - u, *cy - sv, colour);
+    paintPixel(*cx + v, *cy + su, colour);
+    paintPixel(*cx - v, *cy + su, colour);
+    paintPixel(*cx + v, *cy - su, colour);
+    paintPixel(*cx - v, *cy - su, colour);
+    if (u >= v) break;
+    if (d >= 0) {
+      d += 2 - 2 * v;
+      --v;
+    }
+    d += 2 * u + 3;
+    ++u;
+  }
+}
+
+}  // namespace pelmorin

@@ -1,0 +1,25 @@
+// The tone generator: a square wave of a given pitch and length.
+#pragma once
+
+#include <memory>
+
+namespace pelmorin {
+
+class ToneGenerator {
+ public:
+  virtual ~ToneGenerator() = default;
+  // Waits while an earlier tone still sounds, then starts this one lasting
+  // ticks x 55 ms and returns at once.
+  virtual void playTone(float hertz, float ticks) = 0;
+  // Stops any tone at once.
+  virtual void silence() {}
+};
+
+// Sounds nothing and never waits.
+std::unique_ptr<ToneGenerator> openSilentTone();
+
+// Sound through the system's audio device; silent (never an error) when no
+// device opens.
+std::unique_ptr<ToneGenerator> openAudioTone();
+
+}  // namespace pelmorin
