@@ -1,1 +1,111 @@
-int main() { return 0; }
+// pelmorin-chart: options, then a presenter, then the chart until Escape.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/frame_loop.h"
+#include "app/options.h"
+#include "app/presented_io.h"
+#include "platform/png_snapshot.h"
+#include "platform/stop_signals.h"
+
+namespace pelmorin {
+namespace {
+
+void complain(const std::string& message) {
+  std::fprintf(stderr, "pelmorin-chart: %s\n", message.c_str());
+}
+
+std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
+                                         std::string& error) {
+  PresenterOptions p;
+  p.framesPerSecond = o.framesPerSecond;
+  p.windowed = o.windowed;
+  p.sextants = o.sextants;
+  p.title = chartTitle;
+  chosen = o.display;
+  if (chosen == Display::automatic) {
+    if (windowDisplayReachable()) chosen = Display::window;
+    else if (isatty(STDOUT_FILENO)) chosen = Display::terminal;
+    else {
+      error = "no display is reachable and standard output is not a terminal; "
+              "use --display=headless to run without showing the chart";
+      return nullptr;
+    }
+  }
+  switch (chosen) {
+    case Display::window: return openWindowPresenter(p, error);
+    case Display::terminal: return openTerminalPresenter(p, error);
+    default: return openHeadlessPresenter();
+  }
+}
+
+std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
+  if (!o.at) return openSystemClock();
+  return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
+}
+
+int run(int argc, char** argv) {
+  const ParsedOptions parsed = parseOptions(argc, argv);
+  if (!parsed.error.empty()) {
+    complain(parsed.error);
+    return 2;
+  }
+  const ChartOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(helpText, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("pelmorin-chart %s\n", PELMORIN_VERSION);
+    return 0;
+  }
+  std::string error;
+  if (!options.snapshot.empty() && !checkSnapshotPath(options.snapshot, error)) {
+    complain("--snapshot: " + error + "; expected --snapshot=FILE.png in a writable folder");
+    return 2;
+  }
+
+  // Our own handlers note stop signals; SDL's would turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  installStopSignalHandlers();
+
+  Display display = Display::automatic;
+  std::unique_ptr<Presenter> presenter = openPresenter(options, display, error);
+  if (!presenter) {
+    complain(error);
+    return 1;
+  }
+  const bool silent = options.mute || display == Display::headless;
+  std::unique_ptr<ToneGenerator> tone = silent ? openSilentTone() : openAudioTone();
+  std::unique_ptr<WallClock> clock = openClock(options);
+
+  Screen screen;
+  ChartState state;
+  PresentedIo io(screen, *clock, *presenter, *tone, options.frames);
+  runChart(state, screen, io);
+
+  // The end of the program: silence, the display put back, the picture kept.
+  tone->silence();
+  tone.reset();
+  const int signal = presenter->endingSignal() != 0 ? presenter->endingSignal()
+                                                    : recordedStopSignal();
+  presenter->close();
+  presenter.reset();
+  int status = 0;
+  if (!options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, error)) {
+    complain("--snapshot: " + error);
+    status = 1;
+  }
+  SDL_Quit();
+  if (signal != 0) raiseDefault(signal);
+  return status;
+}
+
+}  // namespace
+}  // namespace pelmorin
+
+int main(int argc, char** argv) { return pelmorin::run(argc, argv); }
