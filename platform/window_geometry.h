@@ -1,0 +1,32 @@
+// Where the picture lands inside a window: the 640 x 200 picture was made for
+// a 4:3 display (each pixel 2.4 times as tall as wide), so it is shown at that
+// shape, as large as fits, centred, with bars on the spare sides.
+#pragma once
+
+namespace pelmorin {
+
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// The largest centred 4:3 rectangle inside an output of this many pixels;
+// never narrower or shorter than one pixel, even for an empty output.
+PixelRect letterboxRect(int outputWidth, int outputHeight);
+
+// The size of the in-between picture scaled up by whole factors (so every
+// picture pixel becomes the same block): the smallest such size covering the
+// destination, kept within the renderer's largest texture.
+PixelSize prescaleSize(int destinationWidth, int destinationHeight,
+                       int maxTextureWidth, int maxTextureHeight);
+
+}  // namespace pelmorin

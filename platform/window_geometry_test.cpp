@@ -1,0 +1,93 @@
+#include "platform/window_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pelmorin {
+namespace {
+
+struct LetterboxCase {
+  int outputWidth;
+  int outputHeight;
+  PixelRect expected;
+};
+
+TEST(LetterboxRect, PlacesThePictureForTypicalOutputs) {
+  const LetterboxCase cases[] = {
+      {1280, 960, {0, 0, 1280, 960}},    // 4:3 fills exactly
+      {640, 480, {0, 0, 640, 480}},
+      {2560, 1920, {0, 0, 2560, 1920}},  // high-DPI double of the window
+      {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+      {2560, 1440, {320, 0, 1920, 1440}},
+      {1080, 1920, {0, 555, 1080, 810}},   // tall: bars top and bottom
+      {1280, 1024, {0, 32, 1280, 960}},
+      {1283, 960, {1, 0, 1280, 960}},      // odd spare pixel: centred, floor
+      {101, 50, {17, 0, 67, 50}},          // 66.67 wide rounds to 67
+      {1001, 750, {0, 0, 1000, 750}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(letterboxRect(c.outputWidth, c.outputHeight), c.expected)
+        << c.outputWidth << " x " << c.outputHeight;
+  }
+}
+
+TEST(LetterboxRect, TinyOrEmptyOutputsStillGiveAPixel) {
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {0, 0}, {-5, 10}, {10, -5}};
+  for (const auto& size : sizes) {
+    const PixelRect rect = letterboxRect(size[0], size[1]);
+    EXPECT_GE(rect.width, 1) << size[0] << " x " << size[1];
+    EXPECT_GE(rect.height, 1) << size[0] << " x " << size[1];
+    EXPECT_GE(rect.x, 0);
+    EXPECT_GE(rect.y, 0);
+  }
+}
+
+// Over a sweep of sizes: inside the output, 4:3 to the pixel, touching two
+// opposite edges, and centred to within the odd pixel.
+TEST(LetterboxRect, IsCentredAndFourByThreeAcrossSizes) {
+  for (int w = 3; w <= 400; w += 7) {
+    for (int h = 3; h <= 400; h += 11) {
+      const PixelRect r = letterboxRect(w, h);
+      SCOPED_TRACE(::testing::Message() << w << " x " << h);
+      ASSERT_LE(r.x + r.width, w);
+      ASSERT_LE(r.y + r.height, h);
+      EXPECT_TRUE(r.width == w || r.height == h);
+      // |width * 3 - height * 4| within half a pixel of rounding in either length.
+      EXPECT_LE(std::abs(r.width * 3 - r.height * 4), 2);
+      EXPECT_LE(std::abs((w - r.x - r.width) - r.x), 1);
+      EXPECT_LE(std::abs((h - r.y - r.height) - r.y), 1);
+    }
+  }
+}
+
+struct PrescaleCase {
+  int destinationWidth;
+  int destinationHeight;
+  int maxTexture;
+  PixelSize expected;
+};
+
+TEST(PrescaleSize, CoversTheDestinationInWholeFactors) {
+  const PrescaleCase cases[] = {
+      {1280, 960, 16384, {1280, 1000}},  // 2 across exactly, 4.8 rounds up to 5
+      {640, 200, 16384, {640, 200}},
+      {1440, 1080, 16384, {1920, 1200}},
+      {2880, 2160, 16384, {3200, 2200}},
+      {320, 100, 16384, {640, 200}},     // never below the picture itself
+      {0, 0, 16384, {640, 200}},
+      {2880, 2160, 2048, {1920, 2000}},  // capped by the renderer
+      {2880, 2160, 300, {640, 200}},     // tiny cap still gives the picture
+      {2880, 2160, 0, {3200, 2200}},     // unknown cap: no limit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(prescaleSize(c.destinationWidth, c.destinationHeight,
+                           c.maxTexture, c.maxTexture),
+              c.expected)
+        << c.destinationWidth << " x " << c.destinationHeight << " cap "
+        << c.maxTexture;
+  }
+}
+
+}  // namespace
+}  // namespace pelmorin
