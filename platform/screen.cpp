@@ -131,6 +131,25 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
   const auto ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   if (!ax || !ay || !bx || !by || !validColour(colour)) return;
   const long long dx = *bx - *ax, dy = *by - *ay;
+  // The chart draws only level and upright lines: fill those directly.
+  if (dy == 0 || dx == 0) {
+    if (*ay < 0 && *by < 0) return;
+    if (dy == 0) {
+      if (*ay >= screenHeight) return;
+      const long long first = std::max<long long>(std::min(*ax, *bx), 0);
+      const long long last = std::min<long long>(std::max(*ax, *bx), screenWidth - 1);
+      if (first <= last)
+        std::memset(&picture_.at(static_cast<int>(first), static_cast<int>(*ay)), colour,
+                    static_cast<std::size_t>(last - first + 1));
+      return;
+    }
+    if (*ax < 0 || *ax >= screenWidth) return;
+    const long long first = std::max<long long>(std::min(*ay, *by), 0);
+    const long long last = std::min<long long>(std::max(*ay, *by), screenHeight - 1);
+    for (long long y = first; y <= last; ++y)
+      picture_.at(static_cast<int>(*ax), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
+    return;
+  }
   const bool alongX = std::llabs(dx) >= std::llabs(dy);
   // Walk the longer axis over the part that lies on the screen only, so a
   // line thousands of pixels long costs no more than one across the screen.
