@@ -1,0 +1,28 @@
+// How the chart's 16 colour numbers are asked of a terminal.
+#pragma once
+
+#include <string>
+
+namespace pelmorin {
+
+enum class ColourDepth {
+  ansi16,     // the terminal's own 16 colours, SGR 30-37 / 90-97
+  trueColour  // the palette's exact values, SGR 38;2;r;g;b
+};
+
+// The terminal's depth as COLORTERM announces it ("truecolor" or "24bit").
+ColourDepth colourDepthFrom(const char* colorterm);
+
+// Whether NO_COLOR asks for text without colour: set and not empty.
+bool noColourFrom(const char* noColor);
+
+// The ANSI colour (0-15, where 1 is red and 4 is blue) nearest in meaning to
+// one of ours (where 1 is blue and 4 is red).
+int ansiColour(int colour);
+
+// The SGR parameters that set the foreground or background to a colour
+// number, e.g. "31" or "48;2;170;85;0".
+std::string foregroundParameters(int colour, ColourDepth depth);
+std::string backgroundParameters(int colour, ColourDepth depth);
+
+}  // namespace pelmorin
