@@ -73,6 +73,16 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
 
   CLI::App app{"pelmorin chart", "pelmorin-chart"};
   app.set_help_flag();  // our own help text, kept in step with the manual
+  // As with most programs, an option given twice takes its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // "--snapshot=" must not take the next argument as its value.
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=') {
+      parsed.error = argument.substr(0, argument.size() - 1) + ": the value after '=' is missing";
+      return parsed;
+    }
+  }
   std::string display, at, frames, fps;
   auto* displayOption = app.add_option("--display", display);
   auto* atOption = app.add_option("--at", at);
