@@ -1,0 +1,8 @@
+# A thin wrapper: everything lives in chart.sh, which works without make too.
+.PHONY: run test bench
+run:
+	./chart.sh run $(ARGS)
+test:
+	./chart.sh test
+bench:
+	./chart.sh bench

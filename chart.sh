@@ -1,0 +1,55 @@
+#!/bin/sh
+# Builds, runs and tests the chart on Debian; installs the Debian packages it
+# needs when they are missing (with sudo when not root).
+#   ./chart.sh run [OPTION...]   build in release mode and run the chart
+#   ./chart.sh test              build and run every test
+#   ./chart.sh bench             build and run the benchmarks
+set -eu
+cd "$(dirname "$0")"
+
+build_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev"
+test_packages="xvfb xauth tmux imagemagick"
+bench_packages="libbenchmark-dev valgrind"
+
+install_missing() {
+  missing=""
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $package"
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing Debian packages:$missing"
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing
+}
+
+build() {
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$(nproc)"
+}
+
+command=${1:-run}
+[ $# -gt 0 ] && shift
+case "$command" in
+  run)
+    install_missing $build_packages
+    build
+    exec ./build/release/pelmorin-chart "$@"
+    ;;
+  test)
+    install_missing $build_packages $test_packages
+    build
+    exec ctest --preset release
+    ;;
+  bench)
+    install_missing $build_packages $bench_packages
+    cmake --preset release -DPELMORIN_BENCH=ON >/dev/null
+    cmake --build --preset release -j "$(nproc)"
+    exec ./bench/run-benchmarks ./build/release
+    ;;
+  *)
+    echo "usage: ./chart.sh run [OPTION...] | test | bench" >&2
+    exit 2
+    ;;
+esac
