@@ -1,0 +1,170 @@
+// Test support: runs code or a program on a fresh pseudo-terminal and
+// watches it from the master side, the way a terminal emulator would.
+// Header only, and for tests only: it needs libutil, which only they link.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmorin::testing {
+
+struct PtyChild {
+  pid_t pid = -1;
+  int master = -1;
+  std::string output;     // everything read from the terminal so far
+  termios before{};       // the terminal's modes before the child ran
+  int report = -1;        // read end of a pipe the child may write to
+  std::optional<int> status;  // the wait status, once it has ended
+  rusage usage{};         // the child's resource use, once it has ended
+
+  PtyChild() = default;
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+  PtyChild(PtyChild&& other) noexcept { *this = std::move(other); }
+  PtyChild& operator=(PtyChild&& other) noexcept {
+    std::swap(pid, other.pid);
+    std::swap(master, other.master);
+    std::swap(output, other.output);
+    std::swap(before, other.before);
+    std::swap(report, other.report);
+    std::swap(status, other.status);
+    std::swap(usage, other.usage);
+    return *this;
+  }
+  ~PtyChild() {
+    if (pid > 0 && !status) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+    if (report >= 0) close(report);
+  }
+};
+
+// Runs `body` in a child whose standard streams are the new terminal's
+// slave side; its return value is the exit code. The body gets the write
+// end of the report pipe. The child starts only once `before` is taken.
+inline PtyChild startInPty(int columns, int rows, const std::function<int(int report)>& body) {
+  PtyChild child;
+  int go[2];
+  int report[2];
+  if (pipe(go) != 0 || pipe(report) != 0) return child;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+  if (child.pid == 0) {
+    close(go[1]);
+    close(report[0]);
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(120);
+    close(go[0]);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    _exit(body(report[1]));
+  }
+  close(go[0]);
+  close(report[1]);
+  child.report = report[0];
+  if (child.pid > 0) {
+    tcgetattr(child.master, &child.before);
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    [[maybe_unused]] const ssize_t sent = write(go[1], "g", 1);
+  }
+  close(go[1]);
+  return child;
+}
+
+inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>& arguments) {
+  return startInPty(columns, rows, [arguments](int) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    return 127;
+  });
+}
+
+// Reads what the terminal shows for up to `timeout`; true as soon as
+// `done` holds for the output.
+inline bool readUntil(PtyChild& child, const std::function<bool(const std::string&)>& done,
+                      std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done(child.output)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{child.master, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 50))) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(child.master, buffer, sizeof buffer);
+    if (n > 0) child.output.append(buffer, static_cast<std::size_t>(n));
+    else if (n < 0 && errno != EAGAIN && errno != EINTR) return done(child.output);  // slave closed
+  }
+  return true;
+}
+
+inline bool readUntilContains(PtyChild& child, std::string_view part,
+                              std::chrono::milliseconds timeout) {
+  return readUntil(
+      child, [&](const std::string& output) { return output.find(part) != std::string::npos; },
+      timeout);
+}
+
+// Reads on until the child ends; its wait status, or nothing on timeout.
+inline std::optional<int> waitForExit(PtyChild& child, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!child.status) {
+    int status = 0;
+    if (wait4(child.pid, &status, WNOHANG, &child.usage) == child.pid) {
+      child.status = status;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    readUntil(child, [](const std::string&) { return false; }, std::chrono::milliseconds(20));
+  }
+  // What the child wrote just before it ended may still wait in the master.
+  readUntil(child, [](const std::string&) { return false; }, std::chrono::milliseconds(20));
+  return child.status;
+}
+
+inline std::string readReport(PtyChild& child) {
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(child.report, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+inline void writeToChild(const PtyChild& child, std::string_view bytes) {
+  [[maybe_unused]] const ssize_t sent = write(child.master, bytes.data(), bytes.size());
+}
+
+inline termios modesNow(const PtyChild& child) {
+  termios modes{};
+  tcgetattr(child.master, &modes);
+  return modes;
+}
+
+// The parts of the modes a program may change and must put back.
+inline bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace pelmorin::testing
