@@ -13,15 +13,16 @@ namespace {
 
 // Far-off coordinates are held to this bound so that the integer arithmetic
 // below cannot overflow; anything beyond it is off the screen either way.
-constexpr long double coordinateBound = 1LL << 40;
+constexpr double coordinateBound = 1LL << 40;
 // Larger circles than this draw nothing: the chart's own are at most 13.
 constexpr long long largestRadius = 1LL << 16;
 
 std::optional<long long> toPixel(float value) {
   if (!std::isfinite(value)) return std::nullopt;
-  const long double clamped =
-      std::clamp<long double>(value, -coordinateBound, coordinateBound);
-  return static_cast<long long>(std::nearbyint(clamped));  // halves to even
+  // Every float is exact as a double, and llrint rounds halves to even in the
+  // default rounding mode, which nothing here changes.
+  const double clamped = std::clamp<double>(value, -coordinateBound, coordinateBound);
+  return std::llrint(clamped);
 }
 
 // The vertical distance of a circle for a horizontal one: the screen's pixels
@@ -32,8 +33,9 @@ bool validColour(int colour) { return colour >= 0 && colour <= 15; }
 
 }  // namespace
 
+// Callers test log_ first, so that an unlogged call builds no argument list.
 void Screen::record(const char* op, std::vector<float> args, std::string_view text) {
-  if (log_ != nullptr) log_->push_back({op, std::move(args), std::string(text)});
+  log_->push_back({op, std::move(args), std::string(text)});
 }
 
 void Screen::clearScreen() {
@@ -50,12 +52,12 @@ void Screen::setGraphicsMode() {
 }
 
 void Screen::setTextColour(int colour) {
-  record("colour", {static_cast<float>(colour)});
+  if (log_ != nullptr) record("colour", {static_cast<float>(colour)});
   if (validColour(colour)) colour_ = colour;
 }
 
 void Screen::locateCursor(float row, float column) {
-  record("locate", {row, column});
+  if (log_ != nullptr) record("locate", {row, column});
   const int r = roundWhole(row);
   const int c = roundWhole(column);
   // A place off the grid leaves the cursor where it was.
@@ -65,18 +67,18 @@ void Screen::locateCursor(float row, float column) {
 }
 
 void Screen::printText(std::string_view text) {
-  record("text", {}, text);
+  if (log_ != nullptr) record("text", {}, text);
   printItem(text);
 }
 
 void Screen::printTextLine(std::string_view text) {
-  record("textLine", {}, text);
+  if (log_ != nullptr) record("textLine", {}, text);
   printItem(text);
   newLine();
 }
 
 void Screen::printNumber(float value) {
-  record("number", {value});
+  if (log_ != nullptr) record("number", {value});
   printItem(formatNumber(value) + " ");
 }
 
@@ -120,14 +122,14 @@ void Screen::paintPixel(long long x, long long y, int colour) {
 }
 
 void Screen::plotPoint(float x, float y, int colour) {
-  record("point", {x, y, static_cast<float>(colour)});
+  if (log_ != nullptr) record("point", {x, y, static_cast<float>(colour)});
   const auto px = toPixel(x), py = toPixel(y);
   if (!px || !py || !validColour(colour)) return;
   paintPixel(*px, *py, colour);
 }
 
 void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
-  record("line", {x1, y1, x2, y2, static_cast<float>(colour)});
+  if (log_ != nullptr) record("line", {x1, y1, x2, y2, static_cast<float>(colour)});
   const auto ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   if (!ax || !ay || !bx || !by || !validColour(colour)) return;
   const long long dx = *bx - *ax, dy = *by - *ay;
@@ -172,7 +174,7 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
 }
 
 void Screen::drawCircle(float x, float y, float radius, int colour) {
-  record("circle", {x, y, radius, static_cast<float>(colour)});
+  if (log_ != nullptr) record("circle", {x, y, radius, static_cast<float>(colour)});
   const auto cx = toPixel(x), cy = toPixel(y), r = toPixel(radius);
   if (!cx || !cy || !r || !validColour(colour)) return;
   if (*r < 0 || *r > largestRadius) return;

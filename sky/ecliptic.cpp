@@ -10,8 +10,15 @@ constexpr float amplitude = 39.166668f;  // 23.5 height units of 5/3 pixel
 constexpr int curveColour = 9;
 }  // namespace
 
-float eclipticRow(float piApprox, float angle) {
+float eclipticRowExact(float piApprox, float angle) {
   const Real radians = Real(piApprox) * angle / 180 + piApprox;
+  return static_cast<float>(100 - std::sin(radians) * amplitude);
+}
+
+float eclipticRow(float piApprox, float angle) {
+  // The long double sine costs several times the rest of a frame; the double
+  // one rounds to the same float on every angle the curve can take.
+  const double radians = double(piApprox) * angle / 180 + piApprox;
   return static_cast<float>(100 - std::sin(radians) * amplitude);
 }
 

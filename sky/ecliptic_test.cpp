@@ -33,6 +33,14 @@ TEST(Ecliptic, RowsOfTheTurningPoints) {
   EXPECT_NEAR(eclipticRow(pi, 270), 60.83, 0.005);
 }
 
+TEST(Ecliptic, CheapSineStoresTheSameRowsAsTheExactOne) {
+  // Every angle the curve can take (1 to 374), and a margin either side.
+  for (int angle = -100; angle <= 500; ++angle) {
+    const auto a = static_cast<float>(angle);
+    ASSERT_EQ(eclipticRow(pi, a), eclipticRowExact(pi, a)) << angle;
+  }
+}
+
 TEST(Ecliptic, EachStepErasesTheColumnEightToItsLeftFirst) {
   const auto calls = curveCalls(98, 8);
   ASSERT_EQ(calls.size(), 202u);
