@@ -39,16 +39,21 @@ void report(int fd, const std::string& text) {
 // The chart's own loop in miniature: present until Escape or an end request,
 // put everything back, and re-raise the signal that asked for the end. Each
 // key but Escape is reported as its bytes in hex on a line.
-int frameLoop(int reportFd, PresenterOptions options = {}, int frameLimit = -1) {
+int frameLoop(int reportFd, PresenterOptions options = {}, int frameLimit = -1,
+              bool animate = false) {
   std::string error;
   auto presenter = openTerminalPresenter(options, error);
   if (!presenter) {
     report(reportFd, error);
     return couldNotOpen;
   }
-  const Picture picture = testPicture();
+  Picture picture = testPicture();
   int code = endedByRequest;
   for (int frame = 0; frame != frameLimit; ++frame) {
+    if (animate) {
+      for (int x = 0; x < screenWidth; ++x)
+        for (int y = 0; y < screenHeight; y += 8) picture.at(x, y) = static_cast<std::uint8_t>(frame % 16);
+    }
     const std::string key = presenter->present(picture);
     if (key == "\x1b") {
       code = endedByEscape;
@@ -160,6 +165,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignalCase{"ctrlC", SIGINT, "\x03"}, SignalCase{"interrupt", SIGINT, ""},
                       SignalCase{"terminate", SIGTERM, ""}, SignalCase{"hangUp", SIGHUP, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalPresenter, TerminalThatStopsReadingStillLetsASignalEndTheRun) {
+  PresenterOptions unpaced;
+  unpaced.framesPerSecond = INFINITY;
+  PtyChild child = testing::startInPty(
+      80, 25, [unpaced](int fd) { return frameLoop(fd, unpaced, -1, true); });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  // Not reading: the terminal's buffer fills and the frames' writes block.
+  usleep(500 * 1000);
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(child.pid, &status, WNOHANG);
+    usleep(10 * 1000);
+  }
+  ASSERT_EQ(ended, child.pid) << "still blocked writing";
+  child.status = status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
+}
 
 class CrashSignal : public ::testing::TestWithParam<int> {};
 

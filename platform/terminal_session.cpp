@@ -21,6 +21,7 @@ constexpr int outputFd = STDOUT_FILENO;
 
 // Shared with the signal handlers, which may only touch these.
 volatile std::sig_atomic_t endingSignalSeen = 0;
+volatile std::sig_atomic_t endingSignalCount = 0;
 volatile std::sig_atomic_t resizeSeen = 0;
 volatile std::sig_atomic_t suspendSeen = 0;
 volatile std::sig_atomic_t continueSeen = 0;
@@ -69,6 +70,7 @@ void onSignal(int signal) {
     case SIGCONT: continueSeen = 1; break;
     default:
       if (endingSignalSeen == 0) endingSignalSeen = signal;
+      endingSignalCount = endingSignalCount + 1;
       break;
   }
   wake();
@@ -155,6 +157,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   wakeRead = pipeFds[0];
   wakeWrite = pipeFds[1];
   endingSignalSeen = 0;
+  endingSignalCount = 0;
   resizeSeen = 0;
   suspendSeen = 0;
   continueSeen = 0;
@@ -176,14 +179,19 @@ TerminalSession::~TerminalSession() { close(); }
 bool TerminalSession::enter() {
   modesChanged = 1;
   const termios raw = rawModes(savedModes);
-  if (tcsetattr(inputFd, TCSADRAIN, &raw) != 0) return false;
+  if (tcsetattr(inputFd, TCSANOW, &raw) != 0) return false;
   write(enterSequence);
   return true;
 }
 
+// TCSANOW: output is processed as it is written, so the bytes already
+// queued are not affected, and waiting for them to drain could wait for ever.
 void TerminalSession::leave() {
-  if (!gone_) write(terminalLeaveSequence);
-  tcsetattr(inputFd, TCSADRAIN, &savedModes);
+  // A terminal that takes nothing for a while gets only its modes back.
+  pollfd ready{outputFd, POLLOUT, 0};
+  if (!gone_ && poll(&ready, 1, 500) == 1 && (ready.revents & POLLOUT))
+    write(terminalLeaveSequence);
+  tcsetattr(inputFd, TCSANOW, &savedModes);
   modesChanged = 0;
 }
 
@@ -200,7 +208,11 @@ void TerminalSession::close() {
 }
 
 bool TerminalSession::write(std::string_view bytes) {
-  while (!gone_ && !bytes.empty()) {
+  const std::sig_atomic_t signalsBefore = endingSignalCount;
+  // A terminal that stopped reading must not keep us from ending: a signal
+  // asking for the end gives up the rest (and the next escape sequence
+  // written breaks off any half-written one).
+  while (!gone_ && !bytes.empty() && endingSignalCount == signalsBefore) {
     const ssize_t n = ::write(outputFd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
