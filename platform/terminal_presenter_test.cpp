@@ -227,6 +227,21 @@ TEST(TerminalPresenter, RealFaultPutsTheTerminalBack) {
   expectPutBack(child);
 }
 
+TEST(TerminalPresenter, ExitWithoutClosingStillPutsTheTerminalBack) {
+  PtyChild child = testing::startInPty(80, 25, [](int) {
+    std::string error;
+    auto presenter = openTerminalPresenter({}, error);
+    if (!presenter) return couldNotOpen;
+    presenter->present(testPicture());
+    std::exit(3);
+  });
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  expectPutBack(child);
+}
+
 TEST(TerminalPresenter, SmallTerminalShowsAMessageUntilItGrows) {
   // Thirty-second frames: the resize must be seen while a frame waits.
   PresenterOptions slow;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace pelmorin {
@@ -88,6 +89,14 @@ void onCrash(int signal) {
   raise(signal);
 }
 
+// For a program that ends by exit() with the session still open.
+void putBackAtExit() {
+  if (!modesChanged) return;
+  writeAllFromHandler(terminalLeaveSequence);
+  tcsetattr(inputFd, TCSANOW, &savedModes);
+  modesChanged = 0;
+}
+
 void install() {
   std::size_t next = 0;
   const auto take = [&](int signal, void (*handler)(int), int flags, bool keepIgnored) {
@@ -161,6 +170,9 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   resizeSeen = 0;
   suspendSeen = 0;
   continueSeen = 0;
+
+  static const bool putBackRegistered = std::atexit(putBackAtExit) == 0;
+  (void)putBackRegistered;
 
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   session->open_ = true;
