@@ -1,6 +1,11 @@
 #include "platform/screen.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -19,10 +24,12 @@ constexpr long long largestRadius = 1LL << 16;
 
 std::optional<long long> toPixel(float value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // Every float is exact as a double, and llrint rounds halves to even in the
-  // default rounding mode, which nothing here changes.
+  // Every float is exact as a double, and the conversion rounds halves to
+  // even in the default rounding mode, which nothing here changes. (The
+  // instruction itself: libm's llrint is a call, and this runs ~1,500 times
+  // a frame.)
   const double clamped = std::clamp<double>(value, -coordinateBound, coordinateBound);
-  return std::llrint(clamped);
+  return _mm_cvtsd_si64(_mm_set_sd(clamped));
 }
 
 // The vertical distance of a circle for a horizontal one: the screen's pixels
@@ -30,6 +37,31 @@ std::optional<long long> toPixel(float value) {
 long long squashed(long long t) { return (107 * t + 128) / 256; }
 
 bool validColour(int colour) { return colour >= 0 && colour <= 15; }
+
+// A glyph row's eight pixels as eight bytes of 0xFF or 0, leftmost first in
+// memory, so a character row is painted by one store.
+constexpr std::array<std::uint64_t, 256> makeRowMasks() {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < 8; ++x)
+      if (bits & (0x80 >> x)) masks[static_cast<std::size_t>(bits)] |= 0xFFULL << (8 * x);
+  return masks;
+}
+constexpr std::array<std::uint64_t, 256> rowMasks = makeRowMasks();
+
+// The baseline is filled 101 times a frame. The compiler's inline "rep stos"
+// for memset costs several times these plain 16-byte stores on such a span.
+void fillSpan(std::uint8_t* first, std::uint8_t colour, std::size_t count) {
+  const __m128i ink = _mm_set1_epi8(static_cast<char>(colour));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i), ink);
+  for (; i < count; ++i) first[i] = colour;
+}
+
+std::uint64_t glyphRowMask(std::uint8_t bits) {
+  static_assert(std::endian::native == std::endian::little, "masks are laid out little-endian");
+  return rowMasks[bits];
+}
 
 }  // namespace
 
@@ -93,10 +125,10 @@ void Screen::printCharacter(unsigned char code) {
   const Glyph& glyph = glyphFor(code);
   const int left = (column_ - 1) * cellSize;
   const int top = (row_ - 1) * cellSize;
+  const std::uint64_t ink = 0x0101010101010101ULL * static_cast<std::uint8_t>(colour_);
   for (int y = 0; y < cellSize; ++y) {
-    std::uint8_t* line = &picture_.at(left, top + y);
-    for (int x = 0; x < cellSize; ++x)
-      line[x] = (glyph[y] & (0x80 >> x)) ? static_cast<std::uint8_t>(colour_) : 0;
+    const std::uint64_t row = glyphRowMask(glyph[y]) & ink;
+    std::memcpy(&picture_.at(left, top + y), &row, sizeof row);
   }
   ++column_;
 }
@@ -141,8 +173,8 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
       const long long first = std::max<long long>(std::min(*ax, *bx), 0);
       const long long last = std::min<long long>(std::max(*ax, *bx), screenWidth - 1);
       if (first <= last)
-        std::memset(&picture_.at(static_cast<int>(first), static_cast<int>(*ay)), colour,
-                    static_cast<std::size_t>(last - first + 1));
+        fillSpan(&picture_.at(static_cast<int>(first), static_cast<int>(*ay)),
+                 static_cast<std::uint8_t>(colour), static_cast<std::size_t>(last - first + 1));
       return;
     }
     if (*ax < 0 || *ax >= screenWidth) return;

@@ -1,5 +1,7 @@
 #include "sky/ecliptic.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace pelmorin {
@@ -8,6 +10,27 @@ using Real = long double;
 
 constexpr float amplitude = 39.166668f;  // 23.5 height units of 5/3 pixel
 constexpr int curveColour = 9;
+// sin(x) for the curve's arguments (about 3.2 to 9.7 radians): reduced by
+// whole turns and folded into [-pi/2, pi/2], then the odd Taylor series to
+// x^19, whose next term is below 3e-16 there. Accurate to a few units in the
+// last place of a double, far inside what rounding the row to a float keeps.
+double curveSine(double x) {
+  constexpr double twoPiHigh = 6.283185307179586;        // 2 pi, split in two parts
+  constexpr double twoPiLow = 2.4492935982947064e-16;
+  constexpr double piHigh = 3.141592653589793;
+  constexpr double piLow = 1.2246467991473532e-16;
+  const auto turns = static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(x / twoPiHigh)));
+  double r = (x - turns * twoPiHigh) - turns * twoPiLow;
+  if (r > piHigh / 2) r = (piHigh - r) + piLow;
+  else if (r < -piHigh / 2) r = (-piHigh - r) - piLow;
+  const double r2 = r * r;
+  double sum = -1.0 / 121645100408832000.0;  // -1/19!
+  for (const double c : {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                         -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0})
+    sum = sum * r2 + c;
+  return r + r * r2 * sum;
+}
+
 }  // namespace
 
 float eclipticRowExact(float piApprox, float angle) {
@@ -16,10 +39,10 @@ float eclipticRowExact(float piApprox, float angle) {
 }
 
 float eclipticRow(float piApprox, float angle) {
-  // The long double sine costs several times the rest of a frame; the double
-  // one rounds to the same float on every angle the curve can take.
+  // The long double sine costs several times the rest of a frame; this one
+  // rounds to the same float on every angle the curve can take.
   const double radians = double(piApprox) * angle / 180 + piApprox;
-  return static_cast<float>(100 - std::sin(radians) * amplitude);
+  return static_cast<float>(100 - curveSine(radians) * amplitude);
 }
 
 void drawEcliptic(const ChartState& s, Screen& screen) {
