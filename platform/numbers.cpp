@@ -34,7 +34,15 @@ std::string formatNumber(float value) {
   if (std::isinf(v)) return sign + "INF";
   char digits[64];
   if (magnitude == std::floor(magnitude) && magnitude < 1e7L) {
-    std::snprintf(digits, sizeof digits, "%.0Lf", magnitude);
+    // Whole numbers are printed in every frame: spell them out directly.
+    auto whole = static_cast<long>(magnitude);
+    char* end = digits + sizeof digits;
+    char* first = end;
+    do {
+      *--first = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole > 0);
+    return sign.append(first, end);
   } else {
     // Seven significant digits, as much as a single-precision value carries.
     std::snprintf(digits, sizeof digits, "%.7LG", magnitude);
