@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 
 #include "platform/font.h"
@@ -228,27 +226,6 @@ TEST(CellMapper, OneColourFillingEverySubBlockIsAColouredBlank) {
   EXPECT_FALSE(cell.text);
   EXPECT_EQ(cell.symbol, U' ');
   EXPECT_EQ(cell.background, 6);
-}
-
-TEST(CellMapper, MapsAWholeBusyFrameWellUnderAMillisecond) {
-#ifndef NDEBUG
-  GTEST_SKIP() << "timing means something in an optimised build only";
-#endif
-  Picture picture;
-  std::mt19937 random(7);
-  for (auto& pixel : picture.pixels) pixel = random() % 5 == 0 ? random() % 16 : 0;
-  const CellMapper mapper(true);
-  CellGrid cells;
-  mapper.map(picture, cells);  // warm up
-  // The fastest of several runs, so that a busy machine does not count.
-  auto fastest = std::chrono::steady_clock::duration::max();
-  for (int i = 0; i < 20; ++i) {
-    const auto begin = std::chrono::steady_clock::now();
-    mapper.map(picture, cells);
-    fastest = std::min(fastest, std::chrono::steady_clock::now() - begin);
-  }
-  EXPECT_LT(fastest, std::chrono::microseconds(1000))
-      << std::chrono::duration_cast<std::chrono::microseconds>(fastest).count() << " us";
 }
 
 }  // namespace

@@ -19,16 +19,18 @@ double curveSine(double x) {
   constexpr double twoPiLow = 2.4492935982947064e-16;
   constexpr double piHigh = 3.141592653589793;
   constexpr double piLow = 1.2246467991473532e-16;
-  const auto turns = static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(x / twoPiHigh)));
+  const auto turns = static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(x * (1 / twoPiHigh))));
   double r = (x - turns * twoPiHigh) - turns * twoPiLow;
   if (r > piHigh / 2) r = (piHigh - r) + piLow;
   else if (r < -piHigh / 2) r = (-piHigh - r) - piLow;
-  const double r2 = r * r;
-  double sum = -1.0 / 121645100408832000.0;  // -1/19!
-  for (const double c : {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-                         -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0})
-    sum = sum * r2 + c;
-  return r + r * r2 * sum;
+  // The terms in pairs (Estrin's scheme), so that they are summed side by side.
+  constexpr double c3 = -1.0 / 6, c5 = 1.0 / 120, c7 = -1.0 / 5040, c9 = 1.0 / 362880,
+                   c11 = -1.0 / 39916800, c13 = 1.0 / 6227020800, c15 = -1.0 / 1307674368000,
+                   c17 = 1.0 / 355687428096000, c19 = -1.0 / 121645100408832000;
+  const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  const double low = (c3 + c5 * r2) + (c7 + c9 * r2) * r4;
+  const double high = (c11 + c13 * r2) + (c15 + c17 * r2) * r4 + c19 * r8;
+  return r + r * r2 * (low + high * r8);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The terminal presenter's own work per frame (mapping the picture to cells
+// and encoding the changes), and the bytes it writes, over a full turn.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "platform/terminal_cells.h"
+#include "platform/terminal_output.h"
+#include "tests/support/scripted_io.h"
+
+namespace pelmorin {
+namespace {
+
+constexpr int framesPerTurn = 2880;
+
+// The pictures of one turn, drawn once and shared by the benchmarks below.
+const std::vector<Picture>& turnPictures() {
+  static const std::vector<Picture> pictures = [] {
+    testing::ScriptedIo io(43200, "06-21-2025");
+    ChartState state;
+    Screen screen;
+    startChart(state, screen, io);
+    for (int i = 0; i < framesPerTurn; ++i) runFrame(state, screen, io);  // past the first turn
+    std::vector<Picture> turn;
+    for (int i = 0; i < framesPerTurn; ++i) {
+      runFrame(state, screen, io);
+      turn.push_back(screen.picture());
+    }
+    return turn;
+  }();
+  return pictures;
+}
+
+void BM_TerminalFrame(benchmark::State& state) {
+  const auto& pictures = turnPictures();
+  const CellMapper mapper(state.range(0) != 0);
+  FrameEncoder encoder({ColourDepth::ansi16, true});
+  CellGrid cells;
+  std::string out;
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    out.clear();
+    mapper.map(pictures[frame++ % pictures.size()], cells);
+    encoder.encode(cells, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(state.range(0) ? "sextants" : "quadrants");
+}
+BENCHMARK(BM_TerminalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Not a timing: the bytes of each frame of a turn against one full repaint.
+void BM_TerminalBytes(benchmark::State& state) {
+  const auto& pictures = turnPictures();
+  const CellMapper mapper(false);
+  std::vector<double> bytes;
+  double fullRepaint = 0;
+  for (auto _ : state) {
+    FrameEncoder encoder({ColourDepth::ansi16, true});
+    CellGrid cells;
+    std::string out;
+    mapper.map(pictures.back(), cells);
+    encoder.encode(cells, out);  // the first frame paints everything
+    fullRepaint = static_cast<double>(out.size());
+    bytes.clear();
+    for (const Picture& picture : pictures) {
+      out.clear();
+      mapper.map(picture, cells);
+      encoder.encode(cells, out);
+      bytes.push_back(static_cast<double>(out.size()));
+    }
+  }
+  std::sort(bytes.begin(), bytes.end());
+  state.counters["full_repaint_bytes"] = fullRepaint;
+  state.counters["median_bytes"] = bytes[bytes.size() / 2];
+  state.counters["max_bytes"] = bytes.back();
+  state.counters["median_share"] = bytes[bytes.size() / 2] / fullRepaint;
+}
+BENCHMARK(BM_TerminalBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmorin
