@@ -25,6 +25,7 @@ need cmake cmake
 need cpack cmake
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
+need file file  # cpack runs it to find the binaries for dpkg-shlibdeps
 need lintian lintian
 need desktop-file-validate desktop-file-utils
 need man man-db
@@ -144,9 +145,14 @@ done <"$tmp/packed"
 SDL_AUDIODRIVER=dummy /usr/bin/pelmorin-chart --display=headless --at="$at" --frozen \
   --frames=40 --snapshot="$tmp/snapshot.png" || fail "the installed chart failed a headless run"
 [ "$(png_size "$tmp/snapshot.png")" = 640x200 ] || fail "the installed chart wrote no 640 x 200 snapshot"
-[ "$(man -w pelmorin-chart)" = /usr/share/man/man6/pelmorin-chart.6.gz ] ||
-  fail "man -w pelmorin-chart does not find /usr/share/man/man6/pelmorin-chart.6.gz"
-MANWIDTH=80 man pelmorin-chart 2>/dev/null | grep -q "sky clock" || fail "man pelmorin-chart shows no page"
+# Slimmed-down systems may tell dpkg to leave manual pages out.
+if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+  echo "   dpkg leaves manual pages out here; not looking for the installed one"
+else
+  [ "$(man -w pelmorin-chart)" = /usr/share/man/man6/pelmorin-chart.6.gz ] ||
+    fail "man -w pelmorin-chart does not find /usr/share/man/man6/pelmorin-chart.6.gz"
+  MANWIDTH=80 man pelmorin-chart 2>/dev/null | grep -q "sky clock" || fail "man pelmorin-chart shows no page"
+fi
 
 step "dpkg -P, and nothing left behind"
 # What was a file, a link or a folder while installed.
