@@ -39,7 +39,7 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
   switch (chosen) {
     case Display::window: return openWindowPresenter(p, error);
     case Display::terminal: return openTerminalPresenter(p, error);
-    default: return openHeadlessPresenter();
+    default: return openHeadlessPresenter(p);
   }
 }
 

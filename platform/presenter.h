@@ -44,7 +44,8 @@ std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options,
                                                std::string& error);
 std::unique_ptr<Presenter> openTerminalPresenter(const PresenterOptions& options,
                                                  std::string& error);
-std::unique_ptr<Presenter> openHeadlessPresenter();
+// Headless paces only to a finite rate asked for; by default it does not.
+std::unique_ptr<Presenter> openHeadlessPresenter(const PresenterOptions& options);
 
 // Whether a window could be opened here (a display is reachable).
 bool windowDisplayReachable();
