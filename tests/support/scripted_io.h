@@ -31,7 +31,8 @@ class ScriptedIo : public ChartIo {
     return key;
   }
   void playTone(float hertz, float ticks) override {
-    tones.push_back({polls, hertz, ticks});
+    ++toneCount;
+    if (keepTones) tones.push_back({polls, hertz, ticks});
   }
 
   struct Tone {
@@ -44,6 +45,8 @@ class ScriptedIo : public ChartIo {
   std::string dateText;
   std::deque<std::string> keys;
   std::vector<Tone> tones;
+  bool keepTones = true;  // off for long runs, where the list would grow
+  long toneCount = 0;
   int polls = 0;
   int clockReads = 0;
   int dateReads = 0;

@@ -1,0 +1,65 @@
+// A million frames headless on a frozen clock: no crash, no growth in
+// resident memory, and the same picture at the same point of every turn.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/frame_loop.h"
+#include "tests/support/scripted_io.h"
+
+namespace pelmorin {
+namespace {
+
+constexpr long framesPerTurn = 2880;
+
+long residentPages() {
+  long size = 0, resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
+  std::fclose(statm);
+  return resident;
+}
+
+long soakFrames() {
+  // PELMORIN_SOAK_FRAMES shortens the soak for slow (sanitized) builds.
+  const char* text = std::getenv("PELMORIN_SOAK_FRAMES");
+  const long frames = text ? std::atol(text) : 0;
+  return frames > 0 ? frames : 1'000'000;
+}
+
+TEST(Soak, AMillionFramesRepeatEveryTurnInFlatMemory) {
+  testing::ScriptedIo io(7 * 3600 + 13 * 60, "11-05-2025");
+  io.keepTones = false;
+  ChartState state;
+  Screen screen;
+  startChart(state, screen, io);
+  for (long frame = 0; frame < 2 * framesPerTurn; ++frame) ASSERT_TRUE(runFrame(state, screen, io));
+  const Picture secondTurnEnd = screen.picture();
+  // Reading the count faults in the reading code's own pages the first time.
+  residentPages();
+  long pagesBefore = -1;
+
+  const long frames = soakFrames();
+  long turnsCompared = 0;
+  for (long frame = 2 * framesPerTurn; frame < frames; ++frame) {
+    ASSERT_TRUE(runFrame(state, screen, io));
+    if ((frame + 1) % framesPerTurn == 0) {
+      ASSERT_TRUE(screen.picture() == secondTurnEnd) << "the turn ending at frame " << frame + 1;
+      if (++turnsCompared == 1) pagesBefore = residentPages();
+    }
+  }
+  const long pagesAfter = residentPages();
+  EXPECT_EQ(pagesAfter, pagesBefore) << "resident pages grew";
+  EXPECT_GE(turnsCompared, (frames - 2 * framesPerTurn) / framesPerTurn);
+  // A tenth of the degrees sound the tone, all eight frames of each.
+  EXPECT_EQ(io.toneCount, frames / 10 / 8 * 8) << "tone frames";
+  EXPECT_LE(state.pixelStep, 79);
+  EXPECT_GE(state.edgeAngle, 1);
+  EXPECT_LE(state.edgeAngle, 360);
+}
+
+}  // namespace
+}  // namespace pelmorin
