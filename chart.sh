@@ -4,12 +4,14 @@
 #   ./chart.sh run [OPTION...]   build in release mode and run the chart
 #   ./chart.sh test              build and run every test
 #   ./chart.sh bench             build and run the benchmarks
+#   ./chart.sh package           build the Debian package in build/release
 set -eu
 cd "$(dirname "$0")"
 
 build_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev"
 test_packages="xvfb xauth tmux imagemagick"
 bench_packages="libbenchmark-dev valgrind"
+package_packages="dpkg-dev file"
 
 install_missing() {
   missing=""
@@ -48,8 +50,13 @@ case "$command" in
     cmake --build --preset release -j "$(nproc)"
     exec ./bench/run-benchmarks ./build/release
     ;;
+  package)
+    install_missing $build_packages $package_packages
+    build
+    cd build/release && exec cpack
+    ;;
   *)
-    echo "usage: ./chart.sh run [OPTION...] | test | bench" >&2
+    echo "usage: ./chart.sh run [OPTION...] | test | bench | package" >&2
     exit 2
     ;;
 esac
