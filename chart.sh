@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 build_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev"
 test_packages="xvfb xauth tmux imagemagick"
-bench_packages="libbenchmark-dev valgrind"
+bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux"
 package_packages="dpkg-dev file"
 
 install_missing() {

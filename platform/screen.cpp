@@ -71,12 +71,14 @@ void Screen::record(const char* op, std::vector<float> args, std::string_view te
 }
 
 void Screen::clearScreen() {
+  span_.row = -1;
   picture_.pixels.fill(0);
   row_ = 1;
   column_ = 1;
 }
 
 void Screen::setGraphicsMode() {
+  span_.row = -1;
   picture_.pixels.fill(0);
   colour_ = 15;
   row_ = 1;
@@ -125,6 +127,9 @@ void Screen::printCharacter(unsigned char code) {
   const Glyph& glyph = glyphFor(code);
   const int left = (column_ - 1) * cellSize;
   const int top = (row_ - 1) * cellSize;
+  if (span_.row >= top && span_.row < top + cellSize && left <= span_.last &&
+      left + cellSize > span_.first)
+    span_.row = -1;
   const std::uint64_t ink = 0x0101010101010101ULL * static_cast<std::uint8_t>(colour_);
   for (int y = 0; y < cellSize; ++y) {
     const std::uint64_t row = glyphRowMask(glyph[y]) & ink;
@@ -140,6 +145,7 @@ void Screen::newLine() {
     return;
   }
   // Rows 1-24 scroll up as a block; row 25 stays where it is.
+  span_.row = -1;
   constexpr int areaRows = (textRows - 1) * cellSize;
   std::memmove(&picture_.pixels[0], &picture_.pixels[cellSize * screenWidth],
                static_cast<std::size_t>(areaRows - cellSize) * screenWidth);
@@ -148,8 +154,30 @@ void Screen::newLine() {
   row_ = textRows - 1;
 }
 
+void Screen::noteWrite(long long x, long long y, int colour) {
+  if (y != span_.row || x < span_.first || x > span_.last || colour == span_.colour) return;
+  if (span_.changedCount == static_cast<int>(span_.changed.size())) {
+    span_.row = -1;  // too many to mend: the next fill is a full one
+    return;
+  }
+  span_.changed[static_cast<std::size_t>(span_.changedCount++)] = static_cast<short>(x);
+}
+
+void Screen::fillLevelLine(int row, int first, int last, int colour) {
+  const auto ink = static_cast<std::uint8_t>(colour);
+  if (shortcut_ && row == span_.row && first == span_.first && last == span_.last &&
+      colour == span_.colour) {
+    for (int i = 0; i < span_.changedCount; ++i) picture_.at(span_.changed[static_cast<std::size_t>(i)], row) = ink;
+    span_.changedCount = 0;
+    return;
+  }
+  fillSpan(&picture_.at(first, row), ink, static_cast<std::size_t>(last - first + 1));
+  span_ = {row, first, last, colour, 0, {}};
+}
+
 void Screen::paintPixel(long long x, long long y, int colour) {
   if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+  noteWrite(x, y, colour);
   picture_.at(static_cast<int>(x), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
 }
 
@@ -173,13 +201,13 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
       const long long first = std::max<long long>(std::min(*ax, *bx), 0);
       const long long last = std::min<long long>(std::max(*ax, *bx), screenWidth - 1);
       if (first <= last)
-        fillSpan(&picture_.at(static_cast<int>(first), static_cast<int>(*ay)),
-                 static_cast<std::uint8_t>(colour), static_cast<std::size_t>(last - first + 1));
+        fillLevelLine(static_cast<int>(*ay), static_cast<int>(first), static_cast<int>(last), colour);
       return;
     }
     if (*ax < 0 || *ax >= screenWidth) return;
     const long long first = std::max<long long>(std::min(*ay, *by), 0);
     const long long last = std::min<long long>(std::max(*ay, *by), screenHeight - 1);
+    if (span_.row >= first && span_.row <= last) noteWrite(*ax, span_.row, colour);
     for (long long y = first; y <= last; ++y)
       picture_.at(static_cast<int>(*ax), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
     return;

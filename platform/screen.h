@@ -2,6 +2,7 @@
 // drawing routine of the chart goes through these and nothing else.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,18 +44,42 @@ class Screen {
   // While set, every service call is appended here before it is carried out.
   void setCallLog(std::vector<ScreenCall>* log) { log_ = log; }
 
+  // Off: every level line is filled in full. Only for tests that check the
+  // shortcut below against the plain way; the picture is the same either way.
+  void setFilledSpanShortcut(bool on) {
+    shortcut_ = on;
+    span_.row = -1;
+  }
+
  private:
   void printItem(std::string_view text);
   void printCharacter(unsigned char code);
   void newLine();
   void paintPixel(long long x, long long y, int colour);
+  void fillLevelLine(int row, int first, int last, int colour);
+  void noteWrite(long long x, long long y, int colour);
   void record(const char* op, std::vector<float> args, std::string_view text = {});
+
+  // The last level line filled, while the picture still shows it but for a
+  // few noted pixels. The scale's baseline is filled 101 times a frame, and
+  // each time only the pixel that the previous tick's erase line cut needs
+  // mending; filling it again in full would be most of a frame's work.
+  struct FilledSpan {
+    int row = -1;  // -1: none kept
+    int first = 0;
+    int last = -1;
+    int colour = 0;
+    int changedCount = 0;
+    std::array<short, 8> changed{};  // columns that may now differ
+  };
 
   Picture picture_;
   int row_ = 1;
   int column_ = 1;  // 81 means the row is full
   int colour_ = 15;
   std::vector<ScreenCall>* log_ = nullptr;
+  FilledSpan span_;
+  bool shortcut_ = true;
 };
 
 }  // namespace pelmorin
