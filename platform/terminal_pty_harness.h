@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,6 +100,53 @@ inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>
     execv(argv[0], argv.data());
     return 127;
   });
+}
+
+// A shell in miniature, to run as the terminal's session leader: `job` runs
+// in a process group of its own in the terminal's foreground, so that a stop
+// really stops it (an orphaned group would not be stopped). The job's pid
+// goes to `reportFd` as a line; the exit code is the job's, or 100 plus the
+// signal that ended it.
+inline int runAsForegroundJob(int reportFd, const std::function<int()>& job) {
+  int ready[2];
+  if (pipe(ready) != 0) return 100;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[1]);
+    char byte;
+    if (read(ready[0], &byte, 1) != 1) _exit(101);
+    close(ready[0]);
+    close(reportFd);
+    _exit(job());
+  }
+  setpgid(pid, pid);
+  signal(SIGTTOU, SIG_IGN);
+  tcsetpgrp(STDIN_FILENO, pid);
+  const std::string line = std::to_string(pid) + "\n";
+  [[maybe_unused]] const ssize_t reported = write(reportFd, line.data(), line.size());
+  close(ready[0]);
+  [[maybe_unused]] const ssize_t sent = write(ready[1], "g", 1);
+  close(ready[1]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// The first line the child reported, as runAsForegroundJob gives the pid.
+inline std::string readReportLine(PtyChild& child) {
+  std::string line;
+  char ch;
+  while (read(child.report, &ch, 1) == 1 && ch != '\n') line += ch;
+  return line;
+}
+
+// The state letter of /proc/PID/stat: 'T' when stopped, '?' when unknown.
+inline char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
 // Reads what the terminal shows for up to `timeout`; true as soon as
