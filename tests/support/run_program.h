@@ -3,10 +3,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmorin::testing {
@@ -17,6 +22,16 @@ struct ProgramRun {
   std::string out, err;
 };
 
+// Variables set in the child on top of the environment it inherits.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A chart started and not yet waited for.
+struct RunningChart {
+  pid_t pid = -1;
+  int out = -1;  // read ends of its standard output and error
+  int err = -1;
+};
+
 inline std::string readAll(int fd) {
   std::string text;
   char buffer[4096];
@@ -24,7 +39,8 @@ inline std::string readAll(int fd) {
   return text;
 }
 
-inline ProgramRun runChart(const std::vector<std::string>& arguments) {
+inline RunningChart spawnChart(const std::vector<std::string>& arguments,
+                               const Environment& environment = {}) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -44,21 +60,72 @@ inline ProgramRun runChart(const std::vector<std::string>& arguments) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
-  ProgramRun run;
-  // The pipes are small; read stderr after stdout, which the chart fills little.
-  run.out = readAll(out[0]);
-  run.err = readAll(err[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  return {pid, out[0], err[0]};
+}
+
+inline void noteStatus(ProgramRun& run, int status) {
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+}
+
+// Waits for the chart to end, reading what it says meanwhile; nothing when
+// it is still running after `timeout`, and it is then killed.
+inline std::optional<ProgramRun> awaitChart(RunningChart& chart, std::chrono::milliseconds timeout) {
+  ProgramRun run;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::optional<int> status;
+  pollfd fds[2] = {{chart.out, POLLIN, 0}, {chart.err, POLLIN, 0}};
+  std::string* texts[2] = {&run.out, &run.err};
+  for (;;) {
+    if (poll(fds, 2, 20) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) texts[i]->append(buffer, static_cast<std::size_t>(n));
+        else fds[i].fd = -1;  // its end: poll passes it over from now on
+      }
+    }
+    int ended = 0;
+    if (waitpid(chart.pid, &ended, WNOHANG) == chart.pid) {
+      status = ended;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(chart.pid, SIGKILL);
+      waitpid(chart.pid, nullptr, 0);
+      break;
+    }
+  }
+  run.out += readAll(chart.out);
+  run.err += readAll(chart.err);
+  close(chart.out);
+  close(chart.err);
+  chart = {};
+  if (!status) return std::nullopt;
+  noteStatus(run, *status);
+  return run;
+}
+
+inline ProgramRun runChart(const std::vector<std::string>& arguments,
+                           const Environment& environment = {}) {
+  RunningChart chart = spawnChart(arguments, environment);
+  if (chart.pid <= 0) return {};
+  ProgramRun run;
+  // The pipes are small; read stderr after stdout, which the chart fills little.
+  run.out = readAll(chart.out);
+  run.err = readAll(chart.err);
+  close(chart.out);
+  close(chart.err);
+  int status = 0;
+  waitpid(chart.pid, &status, 0);
+  noteStatus(run, status);
   return run;
 }
 
