@@ -1,5 +1,6 @@
 // pelmorin-chart: options, then a presenter, then the chart until Escape.
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -43,6 +44,21 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
   }
 }
 
+// Without a sound card the audio libraries print their complaints to standard
+// error, which in terminal mode is the chart's own screen; a missing device
+// only means silence, so their words are dropped while the device opens.
+std::unique_ptr<ToneGenerator> openAudioQuietly() {
+  std::fflush(stderr);
+  const int savedError = dup(STDERR_FILENO);
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (savedError >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+  std::unique_ptr<ToneGenerator> tone = openAudioTone();
+  if (savedError >= 0 && devNull >= 0) dup2(savedError, STDERR_FILENO);
+  if (devNull >= 0) close(devNull);
+  if (savedError >= 0) close(savedError);
+  return tone;
+}
+
 std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
   if (!o.at) return openSystemClock();
   return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
@@ -80,7 +96,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   const bool silent = options.mute || display == Display::headless;
-  std::unique_ptr<ToneGenerator> tone = silent ? openSilentTone() : openAudioTone();
+  std::unique_ptr<ToneGenerator> tone = silent ? openSilentTone() : openAudioQuietly();
   std::unique_ptr<WallClock> clock = openClock(options);
 
   Screen screen;
