@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -65,9 +66,28 @@ std::optional<double> parsePositiveReal(const std::string& text) {
 
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 
-}  // namespace
+// Errors echo the arguments; a control character in one must neither break
+// the error's single line nor reach the terminal as it is.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (const char ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (code >= 0x20 && code != 0x7F) {
+      shown += ch;
+    } else if (ch == '\n') {
+      shown += "\\n";
+    } else if (ch == '\t') {
+      shown += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
 
-ParsedOptions parseOptions(int argc, const char* const* argv) {
+ParsedOptions parseArguments(int argc, const char* const* argv) {
   ParsedOptions parsed;
   ChartOptions& o = parsed.options;
 
@@ -155,6 +175,14 @@ ParsedOptions parseOptions(int argc, const char* const* argv) {
     parsed.error = "--snapshot: expected a file name, as --snapshot=FILE.png";
     return parsed;
   }
+  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(int argc, const char* const* argv) {
+  ParsedOptions parsed = parseArguments(argc, argv);
+  parsed.error = printable(parsed.error);
   return parsed;
 }
 

@@ -1,0 +1,68 @@
+// Any bytes printed at any place in any colour: the picture keeps to the 16
+// colours and the cursor to the grid, whatever came before.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/fuzzed_values.h"
+#include "platform/screen.h"
+
+namespace pelmorin {
+namespace {
+
+void require(bool holds, const char* what, const Screen& screen) {
+  if (holds) return;
+  std::fprintf(stderr, "%s (cursor row %d, column %d, colour %d)\n", what, screen.cursorRow(),
+               screen.cursorColumn(), screen.textColour());
+  std::abort();
+}
+
+void checkInvariants(const Screen& screen) {
+  for (const std::uint8_t pixel : screen.picture().pixels)
+    require(pixel <= 15, "a pixel is outside the 16 colours", screen);
+  require(screen.cursorRow() >= 1 && screen.cursorRow() <= textRows, "cursor row off the grid",
+          screen);
+  require(screen.cursorColumn() >= 1 && screen.cursorColumn() <= textColumns + 1,
+          "cursor column off the grid", screen);
+  require(screen.textColour() >= 0 && screen.textColour() <= 15,
+          "text colour outside the 16 colours", screen);
+}
+
+}  // namespace
+}  // namespace pelmorin
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pelmorin;
+  FuzzedDataProvider input(data, size);
+  // A fresh screen each time, so that a finding replays from its input alone.
+  Screen screen;
+  for (int op = 0; op < 256 && input.remaining_bytes() > 0; ++op) {
+    switch (input.ConsumeIntegralInRange<int>(0, 6)) {
+      case 0:
+        screen.setTextColour(fuzzing::fuzzedColour(input));
+        break;
+      case 1: {
+        const float row = fuzzing::fuzzedFloat(input);
+        screen.locateCursor(row, fuzzing::fuzzedFloat(input));
+        break;
+      }
+      case 2:
+        screen.printText(input.ConsumeRandomLengthString(200));
+        break;
+      case 3:
+        screen.printTextLine(input.ConsumeRandomLengthString(200));
+        break;
+      case 4:
+        screen.printNumber(fuzzing::fuzzedFloat(input));
+        break;
+      case 5:
+        screen.clearScreen();
+        break;
+      default:
+        screen.setGraphicsMode();
+        break;
+    }
+    checkInvariants(screen);
+  }
+  return 0;
+}
