@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/recorded_calls.h"
+
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -16,11 +18,7 @@ std::vector<ScreenCall> curveCalls(float edgeAngle, float cellOffset) {
   s.edgeAngle = edgeAngle;
   s.cellOffset = cellOffset;
   s.piApprox = pi;
-  Screen screen;
-  std::vector<ScreenCall> log;
-  screen.setCallLog(&log);
-  drawEcliptic(s, screen);
-  return log;
+  return testing::recordedCalls([&](Screen& screen) { drawEcliptic(s, screen); });
 }
 
 TEST(Ecliptic, RowsOfTheTurningPoints) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/recorded_calls.h"
+
 #include "tests/support/picture_text.h"
 
 namespace pelmorin {
@@ -68,10 +70,7 @@ struct PrintedLabel {
 
 // The labels a label frame prints, read back from the calls it made.
 std::vector<PrintedLabel> labelsPrinted(const ChartState& s, int* rightEndBlanks = nullptr) {
-  Screen screen;
-  std::vector<ScreenCall> log;
-  screen.setCallLog(&log);
-  drawDegreeLabels(s, screen);
+  const auto log = testing::recordedCalls([&](Screen& screen) { drawDegreeLabels(s, screen); });
   std::vector<PrintedLabel> labels;
   float column = 0;
   if (rightEndBlanks) *rightEndBlanks = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/recorded_calls.h"
+
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -20,11 +22,7 @@ ChartState at(float edgeAngle, float pixelPhase) {
 }
 
 std::vector<ScreenCall> fieldCalls(const ChartState& s) {
-  Screen screen;
-  std::vector<ScreenCall> log;
-  screen.setCallLog(&log);
-  drawStarField(s, screen);
-  return log;
+  return testing::recordedCalls([&](Screen& screen) { drawStarField(s, screen); });
 }
 
 ScreenCall circle(float x, float y, float r, float colour) { return {"circle", {x, y, r, colour}, ""}; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/recorded_calls.h"
+
 namespace pelmorin {
 namespace {
 
@@ -14,11 +16,7 @@ ChartState at(float sunAngle, float edgeAngle, float pixelPhase) {
 }
 
 std::vector<ScreenCall> sunCalls(const ChartState& s) {
-  Screen screen;
-  std::vector<ScreenCall> log;
-  screen.setCallLog(&log);
-  drawSunMarker(s, screen);
-  return log;
+  return testing::recordedCalls([&](Screen& screen) { drawSunMarker(s, screen); });
 }
 
 TEST(SunMarker, EraseOnePixelLeftThenWhite) {
