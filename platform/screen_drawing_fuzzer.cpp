@@ -2,10 +2,10 @@
 // huge and denormal ones included: the picture keeps to the 16 colours, a
 // figure is the same set of pixels in every colour (so black erases it), and
 // no call takes long, however far off the screen its figure reaches.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/fuzzed_values.h"
 #include "platform/screen.h"
@@ -44,9 +44,22 @@ void draw(Screen& screen, const Figure& f, int colour) {
   if (std::chrono::steady_clock::now() - start > slowestCall) fail("a call took too long", f);
 }
 
+// Eight pixels at a time: the picture is mostly black, and a byte-wise scan of
+// all of it after every figure would leave the fuzzer little time to fuzz.
+template <typename Check>
+bool everyPixel(const Picture& picture, Check check) {
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, &picture.pixels[i], sizeof eight);
+    if (eight == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (!check(picture.pixels[k])) return false;
+  }
+  return check(0);
+}
+
 bool onlyColours(const Picture& picture, int first, int second) {
-  return std::all_of(picture.pixels.begin(), picture.pixels.end(),
-                     [&](std::uint8_t p) { return p == first || p == second; });
+  return everyPixel(picture, [&](std::uint8_t p) { return p == first || p == second; });
 }
 
 }  // namespace
@@ -74,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!onlyColours(alone.picture(), 0, 0)) fail("drawing again in black left pixels lit", f);
 
     draw(together, f, f.colour);
-    if (!std::all_of(together.picture().pixels.begin(), together.picture().pixels.end(),
-                     [](std::uint8_t p) { return p <= 15; }))
+    if (!everyPixel(together.picture(), [](std::uint8_t p) { return p <= 15; }))
       fail("a pixel outside the 16 colours", f);
   }
   return 0;

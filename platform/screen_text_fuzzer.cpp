@@ -2,6 +2,7 @@
 // colours and the cursor to the grid, whatever came before.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/fuzzed_values.h"
@@ -18,8 +19,13 @@ void require(bool holds, const char* what, const Screen& screen) {
 }
 
 void checkInvariants(const Screen& screen) {
-  for (const std::uint8_t pixel : screen.picture().pixels)
-    require(pixel <= 15, "a pixel is outside the 16 colours", screen);
+  // Eight pixels at a time, a high nibble anywhere means a colour above 15.
+  const auto& pixels = screen.picture().pixels;
+  for (std::size_t i = 0; i < pixels.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, &pixels[i], sizeof eight);
+    require((eight & 0xF0F0F0F0F0F0F0F0ULL) == 0, "a pixel is outside the 16 colours", screen);
+  }
   require(screen.cursorRow() >= 1 && screen.cursorRow() <= textRows, "cursor row off the grid",
           screen);
   require(screen.cursorColumn() >= 1 && screen.cursorColumn() <= textColumns + 1,
