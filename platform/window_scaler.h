@@ -1,0 +1,87 @@
+// The picture scaled to its rectangle in the window by area sampling: each
+// output pixel takes the colours of the picture pixels it covers by the
+// share it covers of each. Enlarged, an output pixel straddles at most one
+// boundary, so the edges stay crisp (one blended pixel between picture
+// pixels) and every picture row gets the same height to within a pixel.
+// Only output rows that depend on picture rows changed since the previous
+// draw are written, so an unchanged picture costs one comparison.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/picture.h"
+
+namespace pelmorin {
+
+// How much of one source pixel an output pixel covers, out of `fullWeight`.
+struct ScaleTap {
+  int source = 0;
+  int weight = 0;
+  bool operator==(const ScaleTap&) const = default;
+};
+
+inline constexpr int fullWeight = 256;
+
+// The taps of every output pixel along one axis, in source order; each
+// output pixel's weights add up to exactly `fullWeight`.
+class ScaleAxis {
+ public:
+  ScaleAxis() = default;
+  ScaleAxis(int sourceCount, int outputCount);
+
+  int outputCount() const { return int(firstTap.size()) - 1; }
+  std::span<const ScaleTap> taps(int output) const {
+    return {tapList.data() + firstTap[output],
+            std::size_t(firstTap[output + 1] - firstTap[output])};
+  }
+
+ private:
+  std::vector<ScaleTap> tapList;
+  std::vector<int> firstTap{0};
+};
+
+// Output rows [first, first + count).
+struct RowBand {
+  int first = 0;
+  int count = 0;
+  bool operator==(const RowBand&) const = default;
+};
+
+// Colours are 32-bit values made of four 8-bit channels in whatever order
+// the destination wants: blending works channel by channel, so the order
+// never matters.
+using PackedPalette = std::array<std::uint32_t, 16>;
+
+class WindowScaler {
+ public:
+  // A new output size or palette: the next draw writes every row.
+  void configure(int width, int height, const PackedPalette& palette);
+  // The next draw writes every row (the destination was lost or cleared).
+  void invalidate() { whole = true; }
+
+  // Writes the output rows that changed since the previous draw into a
+  // destination of `width` x `height` 32-bit pixels, `pitch` bytes apart,
+  // and returns them top to bottom, neighbouring rows joined in bands.
+  std::vector<RowBand> draw(const Picture& picture, void* destination, int pitch);
+
+  // The picture of the latest draw, to draw again after a resize.
+  const Picture& drawn() const { return previous; }
+  int width() const { return columns.outputCount(); }
+  int height() const { return rows.outputCount(); }
+
+ private:
+  void scaleRow(const Picture& picture, int sourceRow);
+
+  ScaleAxis columns;
+  ScaleAxis rows;
+  PackedPalette colours{};
+  // Each picture row scaled across, in output colours.
+  std::vector<std::uint32_t> scaledRows;
+  Picture previous;
+  bool whole = true;
+};
+
+}  // namespace pelmorin
