@@ -1,7 +1,7 @@
-// The chart in an SDL window. The picture goes up as a 640 x 200 texture, is
-// blown up by whole factors with nearest-neighbour (so every pixel stays a
-// sharp block of equal size), and only that large copy is scaled linearly to
-// the final 4:3 rectangle, which keeps the edges crisp without uneven rows.
+// The chart in an SDL window. The picture is scaled on the CPU straight into
+// the window's own surface and only the bands of rows that changed are sent
+// to the display: without a GPU, a GL renderer (llvmpipe) spends tens of
+// milliseconds a frame redrawing a picture that mostly stands still.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -13,10 +13,12 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "platform/presenter.h"
 #include "platform/stop_signals.h"
 #include "platform/window_geometry.h"
+#include "platform/window_scaler.h"
 
 namespace pelmorin {
 namespace {
@@ -69,6 +71,24 @@ std::string keyWithoutCode(SDL_Keycode sym, Uint16 mod) {
   return {};
 }
 
+// Surfaces of four 8-bit channels in any order can be written directly: the
+// scaler blends channel by channel.
+bool hasByteChannels(const SDL_PixelFormat& format) {
+  const auto byteWide = [](Uint32 mask) {
+    return mask == 0 || mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u ||
+           mask == 0xFF000000u;
+  };
+  return format.BytesPerPixel == 4 && format.Rmask && format.Gmask && format.Bmask &&
+         byteWide(format.Rmask) && byteWide(format.Gmask) && byteWide(format.Bmask) &&
+         byteWide(format.Amask);
+}
+
+// Drivers whose own framebuffer is cheap to update in parts; on these SDL
+// would otherwise back the window surface with a GL texture.
+bool hasOwnFramebuffer(const char* driver) {
+  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
 // SDL's stand-ins that open "windows" nobody can see.
 bool isRealVideoDriver(const char* name) {
   return name && std::strcmp(name, "dummy") != 0 && std::strcmp(name, "offscreen") != 0 &&
@@ -94,8 +114,9 @@ class WindowPresenter final : public Presenter {
       close();
       return false;
     }
+    if (hasOwnFramebuffer(driver)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool paced = std::isfinite(options.framesPerSecond);
-    useVsync = paced && options.framesPerSecond <= 0;
+    const bool displayPace = paced && options.framesPerSecond <= 0;
     if (paced && options.framesPerSecond > 0) {
       framePeriod = toDuration(1.0 / options.framesPerSecond);
     }
@@ -111,24 +132,10 @@ class WindowPresenter final : public Presenter {
                               place.w, place.h, flags);
     if (!window) return fail("cannot open a window", error);
 
-    const Uint32 vsync = useVsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer = SDL_CreateRenderer(
-        window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
-    // The software renderer may refuse vsync; the pacing below stands in.
-    for (Uint32 softwareVsync : {vsync, Uint32(0)}) {
-      if (renderer) break;
-      renderer = SDL_CreateRenderer(
-          window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE | softwareVsync);
-    }
-    if (!renderer) return fail("cannot draw in the window", error);
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) == 0) {
-      maxTextureWidth = info.max_texture_width;
-      maxTextureHeight = info.max_texture_height;
-    }
-    if (!makePictureTexture()) return fail("cannot make the picture texture", error);
+    if (!SDL_GetWindowSurface(window)) return fail("cannot draw in the window", error);
 
-    if (useVsync) framePeriod = toDuration(1.0 / displayRefreshRate());
+    // A window surface has no vsync; the display's rate is kept by the clock.
+    if (displayPace) framePeriod = toDuration(1.0 / displayRefreshRate());
     showCursorForMode();
     SDL_StartTextInput();
     nextFrame = Clock::now();
@@ -136,8 +143,7 @@ class WindowPresenter final : public Presenter {
   }
 
   std::string present(const Picture& picture) override {
-    uploadPicture(picture);
-    render();
+    render(picture);
     pollEvents();
     waitOutFrame();
     if (keys.empty()) return {};
@@ -149,17 +155,12 @@ class WindowPresenter final : public Presenter {
   bool endRequested() const override { return ending; }
 
   void close() override {
-    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-    if (pictureTexture) SDL_DestroyTexture(pictureTexture);
-    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) {
       SDL_StopTextInput();
       SDL_DestroyWindow(window);
     }
-    scaledTexture = nullptr;
-    pictureTexture = nullptr;
-    renderer = nullptr;
     window = nullptr;
+    surface = nullptr;
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
   }
@@ -185,66 +186,85 @@ class WindowPresenter final : public Presenter {
     return 60.0;
   }
 
-  bool makePictureTexture() {
-    pictureTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, screenWidth,
-                                       screenHeight);
-    if (!pictureTexture) return false;
-    SDL_SetTextureScaleMode(pictureTexture, SDL_ScaleModeNearest);
+  // The surface is remade by SDL after every resize (and may then sit at the
+  // same address), so it is looked up each frame.
+  bool attachSurface() {
+    SDL_Surface* current = SDL_GetWindowSurface(window);
+    if (!current || current->w < 1 || current->h < 1) return false;
+    if (current == surface && !surfaceStale && current->w == surfaceSize.width &&
+        current->h == surfaceSize.height && current->format->format == surfaceFormat) {
+      return true;
+    }
+    surface = current;
+    surfaceSize = {current->w, current->h};
+    surfaceFormat = current->format->format;
+    surfaceStale = false;
+    box = letterboxRect(current->w, current->h);
+    direct = hasByteChannels(*current->format);
+    PackedPalette palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const Uint32 rgb = paletteRgb[i];
+      palette[i] = direct ? SDL_MapRGB(current->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb))
+                          : 0xFF000000u | rgb;
+    }
+    scaler.configure(box.width, box.height, palette);
+    staging.assign(direct ? 0 : std::size_t(box.width) * box.height, 0);
+    paintBars = true;
     return true;
   }
 
-  void uploadPicture(const Picture& picture) {
-    last = picture;
-    if (!pictureTexture) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(pictureTexture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < screenHeight; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
-      for (int x = 0; x < screenWidth; ++x) {
-        row[x] = 0xFF000000u | paletteRgb[picture.at(x, y) & 0x0F];
+  void fillBars() {
+    const int right = box.x + box.width;
+    const int bottom = box.y + box.height;
+    const SDL_Rect bars[] = {{0, 0, surface->w, box.y},
+                             {0, bottom, surface->w, surface->h - bottom},
+                             {0, box.y, box.x, box.height},
+                             {right, box.y, surface->w - right, box.height}};
+    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+
+  Uint8* boxRow(int row) const {
+    return static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(box.y + row) * surface->pitch +
+           std::ptrdiff_t(box.x) * surface->format->BytesPerPixel;
+  }
+
+  void render(const Picture& picture) {
+    needsRedraw = false;
+    if (!attachSurface()) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (paintBars) {
+      fillBars();
+      scaler.invalidate();
+    }
+    std::vector<RowBand> bands;
+    if (direct) {
+      bands = scaler.draw(picture, boxRow(0), surface->pitch);
+    } else {
+      // Any other format goes through a 32-bit copy, converted band by band.
+      const int pitch = box.width * 4;
+      bands = scaler.draw(picture, staging.data(), pitch);
+      for (const RowBand& band : bands) {
+        SDL_ConvertPixels(box.width, band.count, SDL_PIXELFORMAT_ARGB8888,
+                          &staging[std::size_t(band.first) * box.width], pitch,
+                          surface->format->format, boxRow(band.first), surface->pitch);
       }
     }
-    SDL_UnlockTexture(pictureTexture);
-  }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
-  // The large copy follows the output size, so it is remade after a resize.
-  bool ensureScaledTexture(PixelSize size) {
-    if (scaledTexture && size == scaledSize) return true;
-    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_TARGET, size.width,
-                                      size.height);
-    scaledSize = size;
-    if (!scaledTexture) return false;
-    SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
-    return true;
-  }
-
-  void render() {
-    needsRedraw = false;
-    if (!renderer || !pictureTexture) return;
-    int outputWidth = 0;
-    int outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0) {
-      SDL_GetWindowSize(window, &outputWidth, &outputHeight);
+    int shown = 0;
+    if (paintBars || pushWhole) {
+      shown = SDL_UpdateWindowSurface(window);
+    } else if (!bands.empty()) {
+      rects.clear();
+      for (const RowBand& band : bands) {
+        rects.push_back({box.x, box.y + band.first, box.width, band.count});
+      }
+      shown = SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
     }
-    const PixelRect box = letterboxRect(outputWidth, outputHeight);
-    const SDL_Rect destination{box.x, box.y, box.width, box.height};
-    const PixelSize size =
-        prescaleSize(box.width, box.height, maxTextureWidth, maxTextureHeight);
-
-    SDL_Texture* shown = pictureTexture;
-    if (ensureScaledTexture(size) && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
-      SDL_RenderCopy(renderer, pictureTexture, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      shown = scaledTexture;
-    }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, shown, nullptr, &destination);
-    SDL_RenderPresent(renderer);
+    paintBars = false;
+    pushWhole = false;
+    // A surface lost under us is fetched anew and drawn whole next frame.
+    if (shown != 0) surfaceStale = true;
   }
 
   void pushKey(std::string key) {
@@ -271,6 +291,7 @@ class WindowPresenter final : public Presenter {
       SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     showCursorForMode();
+    surfaceStale = true;
     needsRedraw = true;
   }
 
@@ -314,22 +335,16 @@ class WindowPresenter final : public Presenter {
       case SDL_TEXTINPUT: handleText(event.text.text); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) ending = true;
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          surfaceStale = true;
+          needsRedraw = true;
+        }
+        // The surface still holds the picture; the display only lost its copy.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          pushWhole = true;
           needsRedraw = true;
         }
         break;
-      case SDL_RENDER_DEVICE_RESET:
-        // Every texture is gone; make them again and show the last picture.
-        if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-        if (pictureTexture) SDL_DestroyTexture(pictureTexture);
-        scaledTexture = nullptr;
-        pictureTexture = nullptr;
-        makePictureTexture();
-        uploadPicture(last);
-        needsRedraw = true;
-        break;
-      case SDL_RENDER_TARGETS_RESET: needsRedraw = true; break;
       default: break;
     }
   }
@@ -344,18 +359,14 @@ class WindowPresenter final : public Presenter {
     return ending || recordedStopSignal() != 0 || std::find(keys.begin(), keys.end(), "\x1b") != keys.end();
   }
 
-  // A running deadline keeps the average rate of a chosen pace; a frame late
-  // by more than a period starts afresh instead of rushing to catch up. With
-  // vsync the display sets the pace and the deadline is only a floor in case
-  // presenting does not block (as on a virtual display), so any lateness
-  // starts afresh: the deadline then never runs ahead of the real refresh.
+  // A running deadline keeps the average rate of the pace; a frame late by
+  // more than a period starts afresh instead of rushing to catch up.
   void waitOutFrame() {
     if (framePeriod == Clock::duration::zero()) return;
     nextFrame += framePeriod;
-    const auto allowedLateness = useVsync ? Clock::duration::zero() : framePeriod;
-    if (nextFrame + allowedLateness < Clock::now()) nextFrame = Clock::now();
+    if (nextFrame + framePeriod < Clock::now()) nextFrame = Clock::now();
     for (;;) {
-      if (needsRedraw) render();
+      if (needsRedraw) render(scaler.drawn());
       const auto now = Clock::now();
       if (now >= nextFrame || waitCutShort()) return;
       const auto left =
@@ -374,22 +385,25 @@ class WindowPresenter final : public Presenter {
   }
 
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* pictureTexture = nullptr;
-  SDL_Texture* scaledTexture = nullptr;
-  PixelSize scaledSize;
+  SDL_Surface* surface = nullptr;
+  PixelSize surfaceSize;
+  Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+  PixelRect box;
+  bool direct = true;
+  WindowScaler scaler;
+  std::vector<std::uint32_t> staging;
+  std::vector<SDL_Rect> rects;
   SDL_Rect windowedPlace{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
                          windowedWidth, windowedHeight};
-  int maxTextureWidth = 0;
-  int maxTextureHeight = 0;
   bool videoStarted = false;
-  bool useVsync = false;
   bool ending = false;
   bool needsRedraw = false;
+  bool surfaceStale = true;
+  bool paintBars = true;
+  bool pushWhole = false;
   Clock::duration framePeriod = Clock::duration::zero();
   Clock::time_point nextFrame;
   std::deque<std::string> keys;
-  Picture last;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -51,6 +52,39 @@ class WindowPresenterTest : public ::testing::Test {
   }
 
   static constexpr double unpaced = std::numeric_limits<double>::infinity();
+};
+
+// The presenter's window, found through SDL, and what its surface shows.
+class WindowSurfaceTest : public WindowPresenterTest {
+ protected:
+  static SDL_Window* shownWindow() {
+    for (Uint32 id = 1; id < 1000; ++id) {
+      if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+    }
+    return nullptr;
+  }
+  static SDL_Surface* shownSurface() {
+    SDL_Window* window = shownWindow();
+    return window ? SDL_GetWindowSurface(window) : nullptr;
+  }
+  // 0xRRGGBB at a surface pixel, whatever the surface's own format.
+  static std::uint32_t rgbAt(const SDL_Surface& surface, int x, int y) {
+    const int bytes = surface.format->BytesPerPixel;
+    const auto* at = static_cast<const Uint8*>(surface.pixels) + y * surface.pitch + x * bytes;
+    Uint32 value = 0;
+    std::memcpy(&value, at, std::size_t(bytes));
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface.format, &r, &g, &b);
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+  }
+  // No black in it, so a bar is told apart from the picture anywhere.
+  static Picture pattern() {
+    Picture picture;
+    for (int y = 0; y < screenHeight; ++y) {
+      for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t(1 + (x + y) % 15);
+    }
+    return picture;
+  }
 };
 
 SDL_Event keyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
@@ -179,6 +213,97 @@ TEST_F(WindowPresenterTest, ASlowFrameEndsEarlyForCloseOrEscape) {
     EXPECT_LT(seconds, 2.0);
     EXPECT_EQ(key, c.key);
     EXPECT_EQ(presenter->endRequested(), c.ends);
+  }
+}
+
+// Where a picture pixel lands for a box at (left, top) of width x height: its
+// centre, which always lies wholly inside that picture pixel when enlarged.
+struct Landing {
+  int x;
+  int y;
+};
+Landing landing(int left, int top, int width, int height, int x, int y) {
+  return {left + int((x + 0.5) * width / screenWidth), top + int((y + 0.5) * height / screenHeight)};
+}
+
+TEST_F(WindowSurfaceTest, ThePictureFillsAFourByThreeWindow) {
+  auto presenter = open(unpaced);
+  ASSERT_NE(presenter, nullptr);
+  const Picture picture = pattern();
+  presenter->present(picture);
+  SDL_Surface* surface = shownSurface();
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  ASSERT_EQ(surface->w, 1280);
+  ASSERT_EQ(surface->h, 960);
+  const int points[][2] = {{0, 0}, {639, 199}, {320, 100}, {1, 0}, {0, 1}, {17, 123}, {638, 5}};
+  for (const auto& [x, y] : points) {
+    const Landing at = landing(0, 0, 1280, 960, x, y);
+    EXPECT_EQ(rgbAt(*surface, at.x, at.y), paletteRgb[picture.at(x, y)]) << x << ", " << y;
+  }
+  EXPECT_EQ(rgbAt(*surface, 0, 0), paletteRgb[picture.at(0, 0)]);
+  EXPECT_EQ(rgbAt(*surface, 1279, 959), paletteRgb[picture.at(639, 199)]);
+}
+
+// After a resize the new surface is used, the picture keeps its shape and
+// the spare sides are black.
+TEST_F(WindowSurfaceTest, AResizedWindowIsLetterboxed) {
+  struct Case {
+    int width;
+    int height;
+    int left, top, boxWidth, boxHeight;
+  };
+  const Case cases[] = {{1600, 900, 200, 0, 1200, 900},
+                        {1000, 1000, 0, 125, 1000, 750},
+                        {1280, 960, 0, 0, 1280, 960}};
+  auto presenter = open(unpaced);
+  ASSERT_NE(presenter, nullptr);
+  const Picture picture = pattern();
+  presenter->present(picture);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    SDL_SetWindowSize(shownWindow(), c.width, c.height);
+    presenter->present(picture);
+    presenter->present(picture);
+    SDL_Surface* surface = shownSurface();
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    ASSERT_EQ(surface->w, c.width);
+    ASSERT_EQ(surface->h, c.height);
+    for (int y = 0; y < c.height; y += 7) {
+      for (int x = 0; x < c.width; x += 5) {
+        const bool inside = x >= c.left && x < c.left + c.boxWidth && y >= c.top &&
+                            y < c.top + c.boxHeight;
+        if (!inside) {
+          ASSERT_EQ(rgbAt(*surface, x, y), 0u) << "bar at " << x << ", " << y;
+        }
+      }
+    }
+    const int corners[][2] = {{0, 0}, {639, 0}, {0, 199}, {639, 199}, {320, 100}};
+    for (const auto& [x, y] : corners) {
+      const Landing at = landing(c.left, c.top, c.boxWidth, c.boxHeight, x, y);
+      EXPECT_EQ(rgbAt(*surface, at.x, at.y), paletteRgb[picture.at(x, y)]) << x << ", " << y;
+    }
+    EXPECT_NE(rgbAt(*surface, c.left, c.top), 0u);
+    EXPECT_NE(rgbAt(*surface, c.left + c.boxWidth - 1, c.top + c.boxHeight - 1), 0u);
+  }
+}
+
+// Frames after the first redraw only what changed; a change must still
+// reach the surface, wherever the box sits in it.
+TEST_F(WindowSurfaceTest, AChangedPixelReachesTheSurface) {
+  auto presenter = open(unpaced);
+  ASSERT_NE(presenter, nullptr);
+  SDL_SetWindowSize(shownWindow(), 1600, 900);
+  Picture picture = pattern();
+  presenter->present(picture);
+  presenter->present(picture);
+  const int changes[][3] = {{0, 0, 0}, {639, 199, 15}, {100, 150, 0}, {100, 150, 9}};
+  for (const auto& [x, y, colour] : changes) {
+    picture.at(x, y) = std::uint8_t(colour);
+    presenter->present(picture);
+    SDL_Surface* surface = shownSurface();
+    ASSERT_NE(surface, nullptr);
+    const Landing at = landing(200, 0, 1200, 900, x, y);
+    EXPECT_EQ(rgbAt(*surface, at.x, at.y), paletteRgb[std::size_t(colour)]) << x << ", " << y;
   }
 }
 

@@ -65,30 +65,50 @@ if [ "${lit:-0}" -eq 0 ]; then
   exit 1
 fi
 
+# How many pixels of an image are near one colour.
+pixels_of() {
+  convert "$1" -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+
 # Full-screen on a 16:9 display: the 4:3 picture (1200 x 900) sits in the
-# middle with black bars of 200 pixels left and right.
-SDL_AUDIODRIVER=dummy CHART="$chart" AT="$at" OUT="$tmp" \
-  xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
-    "$CHART" --display=window --at="$AT" --frozen --frames=300 &
-    pid=$!
-    sleep 2
-    import -window root "$OUT/full.png"
-    wait $pid
-  '
-if [ ! -s "$tmp/full.png" ]; then
-  echo "no full-screen screenshot could be taken" >&2
-  exit 1
-fi
-left=$(brightest "$tmp/full.png" 200x900+0+0)
-right=$(brightest "$tmp/full.png" 200x900+1400+0)
-middle=$(brightest "$tmp/full.png" 1200x900+200+0)
-if [ "${left:-1}" -ne 0 ] || [ "${right:-1}" -ne 0 ]; then
-  echo "full-screen: the side bars are not black (left $left, right $right)" >&2
-  exit 1
-fi
-if [ "${middle:-0}" -eq 0 ]; then
-  echo "full-screen: nothing was drawn between the bars" >&2
-  exit 1
-fi
-if [ -n "$KEEP_SHOT" ]; then cp "$tmp/shot.png" "$tmp/full.png" "$KEEP_SHOT"/; fi
+# middle with black bars of 200 pixels left and right. At 16 bits a pixel the
+# window surface is in a format the picture is converted into.
+for depth in 24 16; do
+  SDL_AUDIODRIVER=dummy CHART="$chart" AT="$at" OUT="$tmp" DEPTH="$depth" \
+    xvfb-run -a -s "-screen 0 1600x900x$depth" sh -c '
+      "$CHART" --display=window --at="$AT" --frozen --frames=300 &
+      pid=$!
+      sleep 2
+      import -window root "$OUT/full$DEPTH.png"
+      wait $pid
+    '
+  full="$tmp/full$depth.png"
+  if [ ! -s "$full" ]; then
+    echo "no full-screen screenshot could be taken at depth $depth" >&2
+    exit 1
+  fi
+  left=$(brightest "$full" 200x900+0+0)
+  right=$(brightest "$full" 200x900+1400+0)
+  middle=$(brightest "$full" 1200x900+200+0)
+  if [ "${left:-1}" -ne 0 ] || [ "${right:-1}" -ne 0 ]; then
+    echo "full-screen at depth $depth: the side bars are not black (left $left, right $right)" >&2
+    exit 1
+  fi
+  if [ "${middle:-0}" -eq 0 ]; then
+    echo "full-screen at depth $depth: nothing was drawn between the bars" >&2
+    exit 1
+  fi
+  # The scale is light magenta and some text yellow; nothing in the chart is
+  # light cyan, which yellow would turn into with red and blue swapped.
+  magenta=$(pixels_of "$full" "#FF55FF")
+  yellow=$(pixels_of "$full" "#FFFF55")
+  cyan=$(pixels_of "$full" "#55FFFF")
+  if [ "${magenta:-0}" -lt 1000 ] || [ "${yellow:-0}" -lt 1000 ] || [ "${cyan:-1}" -ne 0 ]; then
+    echo "full-screen at depth $depth: colours are off (magenta $magenta, yellow $yellow," \
+      "light cyan $cyan pixels)" >&2
+    exit 1
+  fi
+done
+if [ -n "$KEEP_SHOT" ]; then cp "$tmp/shot.png" "$tmp/full24.png" "$tmp/full16.png" "$KEEP_SHOT"/; fi
 echo "window ok: snapshot written, windowed and full-screen screens drawn"
