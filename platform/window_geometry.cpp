@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/picture.h"
 
 namespace pelmorin {
 namespace {
@@ -11,12 +10,6 @@ namespace {
 // 640 pixels across by 200 rows each 2.4 times as tall: 640 : 480.
 constexpr std::int64_t shapeWide = 4;
 constexpr std::int64_t shapeTall = 3;
-
-int wholeFactor(int destination, int picture, int maxTexture) {
-  int factor = std::max(1, (destination + picture - 1) / picture);
-  if (maxTexture > 0) factor = std::min(factor, std::max(1, maxTexture / picture));
-  return factor;
-}
 
 }  // namespace
 
@@ -35,13 +28,6 @@ PixelRect letterboxRect(int outputWidth, int outputHeight) {
   height = std::max<std::int64_t>(1, height);
   return {static_cast<int>((w - width) / 2), static_cast<int>((h - height) / 2),
           static_cast<int>(width), static_cast<int>(height)};
-}
-
-PixelSize prescaleSize(int destinationWidth, int destinationHeight,
-                       int maxTextureWidth, int maxTextureHeight) {
-  return {screenWidth * wholeFactor(destinationWidth, screenWidth, maxTextureWidth),
-          screenHeight *
-              wholeFactor(destinationHeight, screenHeight, maxTextureHeight)};
 }
 
 }  // namespace pelmorin

@@ -23,10 +23,4 @@ struct PixelSize {
 // never narrower or shorter than one pixel, even for an empty output.
 PixelRect letterboxRect(int outputWidth, int outputHeight);
 
-// The size of the in-between picture scaled up by whole factors (so every
-// picture pixel becomes the same block): the smallest such size covering the
-// destination, kept within the renderer's largest texture.
-PixelSize prescaleSize(int destinationWidth, int destinationHeight,
-                       int maxTextureWidth, int maxTextureHeight);
-
 }  // namespace pelmorin

@@ -61,33 +61,5 @@ TEST(LetterboxRect, IsCentredAndFourByThreeAcrossSizes) {
   }
 }
 
-struct PrescaleCase {
-  int destinationWidth;
-  int destinationHeight;
-  int maxTexture;
-  PixelSize expected;
-};
-
-TEST(PrescaleSize, CoversTheDestinationInWholeFactors) {
-  const PrescaleCase cases[] = {
-      {1280, 960, 16384, {1280, 1000}},  // 2 across exactly, 4.8 rounds up to 5
-      {640, 200, 16384, {640, 200}},
-      {1440, 1080, 16384, {1920, 1200}},
-      {2880, 2160, 16384, {3200, 2200}},
-      {320, 100, 16384, {640, 200}},     // never below the picture itself
-      {0, 0, 16384, {640, 200}},
-      {2880, 2160, 2048, {1920, 2000}},  // capped by the renderer
-      {2880, 2160, 300, {640, 200}},     // tiny cap still gives the picture
-      {2880, 2160, 0, {3200, 2200}},     // unknown cap: no limit
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(prescaleSize(c.destinationWidth, c.destinationHeight,
-                           c.maxTexture, c.maxTexture),
-              c.expected)
-        << c.destinationWidth << " x " << c.destinationHeight << " cap "
-        << c.maxTexture;
-  }
-}
-
 }  // namespace
 }  // namespace pelmorin
