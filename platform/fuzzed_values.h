@@ -1,6 +1,7 @@
 // Turning fuzzer bytes into the arguments the screen services take. Raw bit
 // patterns alone almost never land on the screen, so a selector byte picks
-// between them, small whole or fractional values, and the awkward specials.
+// between them, small whole or fractional values, places on the screen, and
+// the awkward specials.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,13 +19,15 @@ inline float fuzzedFloat(FuzzedDataProvider& input) {
       limits::quiet_NaN(), -limits::quiet_NaN(), limits::infinity(), -limits::infinity(),
       limits::max(),       limits::lowest(),     limits::denorm_min(), -limits::denorm_min(),
       limits::min(),       -0.0f,                1e30f,              0.5f};
-  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+  switch (input.ConsumeIntegralInRange<int>(0, 4)) {
     case 0:
       return std::bit_cast<float>(input.ConsumeIntegral<std::uint32_t>());
     case 1:
       return static_cast<float>(input.ConsumeIntegral<std::int16_t>());
     case 2:
       return static_cast<float>(input.ConsumeIntegral<std::int16_t>()) / 16;
+    case 3:  // on the screen or just beside it
+      return static_cast<float>(input.ConsumeIntegralInRange<int>(-16, 655));
     default:
       return input.PickValueInArray(specials);
   }

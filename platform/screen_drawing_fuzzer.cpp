@@ -1,11 +1,15 @@
 // Lines, points and circles at any coordinates in any colour, NaN, infinite,
 // huge and denormal ones included: the picture keeps to the 16 colours, a
-// figure is the same set of pixels in every colour (so black erases it), and
-// no call takes long, however far off the screen its figure reaches.
+// figure is the same set of pixels in every colour (so black erases it), no
+// call takes long however far off the screen its figure reaches, and the
+// level-line refill shortcut gives the same picture as filling in full,
+// whatever figures and text came between.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/fuzzed_values.h"
 #include "platform/screen.h"
@@ -26,6 +30,39 @@ constexpr auto slowestCall = std::chrono::milliseconds(200);
   std::fprintf(stderr, "%s: kind %d (%a, %a, %a, %a) colour %d\n", what, f.kind, f.a, f.b, f.c,
                f.d, f.colour);
   std::abort();
+}
+
+// Half the figures are wild; the others lie on or about the screen in one of
+// the 16 colours, so that they meet each other and the text.
+Figure readFigure(FuzzedDataProvider& input) {
+  Figure f{};
+  f.kind = input.ConsumeIntegralInRange<int>(0, 2);
+  const bool wild = input.ConsumeBool();
+  const auto coordinate = [&](int low, int high) {
+    if (wild) return fuzzing::fuzzedFloat(input);
+    return static_cast<float>(input.ConsumeIntegralInRange<int>(low, high));
+  };
+  f.a = coordinate(-16, screenWidth + 15);
+  f.b = coordinate(-16, screenHeight + 15);
+  if (f.kind == 2) f.c = coordinate(0, 40);
+  if (f.kind == 0) {
+    f.c = coordinate(-16, screenWidth + 15);
+    f.d = coordinate(-16, screenHeight + 15);
+    // Mostly level or upright, as the chart draws them: those are filled
+    // directly rather than walked, and level ones may be refilled by shortcut.
+    switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+      case 0:
+        f.d = f.b;
+        break;
+      case 1:
+        f.c = f.a;
+        break;
+      default:
+        break;
+    }
+  }
+  f.colour = wild ? fuzzing::fuzzedColour(input) : input.ConsumeIntegralInRange<int>(0, 15);
+  return f;
 }
 
 void draw(Screen& screen, const Figure& f, int colour) {
@@ -58,8 +95,54 @@ bool everyPixel(const Picture& picture, Check check) {
   return check(0);
 }
 
-bool onlyColours(const Picture& picture, int first, int second) {
-  return everyPixel(picture, [&](std::uint8_t p) { return p == first || p == second; });
+void checkAlone(const Figure& f) {
+  Screen alone;
+  draw(alone, f, f.colour);
+  // A colour outside the 16 draws nothing at all.
+  const int ink = f.colour >= 0 && f.colour <= 15 ? f.colour : 0;
+  if (!everyPixel(alone.picture(), [&](std::uint8_t p) { return p == 0 || p == ink; }))
+    fail("a pixel in another colour", f);
+  draw(alone, f, 0);
+  if (!everyPixel(alone.picture(), [](std::uint8_t p) { return p == 0; }))
+    fail("drawing again in black left pixels lit", f);
+}
+
+// Mostly the latest figure, which is the one the screen may keep a shortcut for.
+const Figure& pickDrawn(FuzzedDataProvider& input, const std::vector<Figure>& drawn) {
+  if (input.ConsumeBool()) return drawn.back();
+  return drawn[input.ConsumeIntegralInRange<std::size_t>(0, drawn.size() - 1)];
+}
+
+// Text between the figures, often right over one of them or on the bottom
+// rows, where a new line scrolls: it overwrites and moves level lines too.
+void printSomething(FuzzedDataProvider& input, const std::vector<Figure>& drawn, Screen& a,
+                    Screen& b) {
+  float row = static_cast<float>(input.ConsumeIntegralInRange<int>(1, textRows));
+  float column = static_cast<float>(input.ConsumeIntegralInRange<int>(1, textColumns));
+  switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+    case 0:
+      if (drawn.empty()) break;
+      {
+        const Figure& over = pickDrawn(input, drawn);
+        row = std::floor(over.b / cellSize) + 1;  // off the grid leaves the cursor be
+        column = std::floor(over.a / cellSize) + 1 - input.ConsumeIntegralInRange<int>(0, 3);
+      }
+      break;
+    case 1:
+      row = static_cast<float>(input.ConsumeIntegralInRange<int>(textRows - 1, textRows));
+      break;
+    default:
+      break;
+  }
+  const int colour = fuzzing::fuzzedColour(input);
+  const bool wholeLine = input.ConsumeBool();
+  const std::string text = input.ConsumeRandomLengthString(100);
+  for (Screen* screen : {&a, &b}) {
+    screen->locateCursor(row, column);
+    screen->setTextColour(colour);
+    if (wholeLine) screen->printTextLine(text);
+    else screen->printText(text);
+  }
 }
 
 }  // namespace
@@ -69,26 +152,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pelmorin;
   FuzzedDataProvider input(data, size);
   Screen together;  // every figure on one screen, over each other
-  for (int n = 0; n < 16 && input.remaining_bytes() > 0; ++n) {
+  Screen plain;     // the same, with each level line filled in full
+  plain.setFilledSpanShortcut(false);
+  std::vector<Figure> drawn;
+  for (int n = 0; n < 32 && input.remaining_bytes() > 0; ++n) {
     Figure f{};
-    f.kind = input.ConsumeIntegralInRange<int>(0, 2);
-    f.a = fuzzing::fuzzedFloat(input);
-    f.b = fuzzing::fuzzedFloat(input);
-    if (f.kind != 1) f.c = fuzzing::fuzzedFloat(input);
-    if (f.kind == 0) f.d = fuzzing::fuzzedFloat(input);
-    f.colour = fuzzing::fuzzedColour(input);
-
-    Screen alone;
-    draw(alone, f, f.colour);
-    // A colour outside the 16 draws nothing at all.
-    const int ink = f.colour >= 0 && f.colour <= 15 ? f.colour : 0;
-    if (!onlyColours(alone.picture(), 0, ink)) fail("a pixel in another colour", f);
-    draw(alone, f, 0);
-    if (!onlyColours(alone.picture(), 0, 0)) fail("drawing again in black left pixels lit", f);
-
+    const int op = input.ConsumeIntegralInRange<int>(0, 8);
+    if (op <= 3 || drawn.empty()) {
+      f = readFigure(input);
+      checkAlone(f);
+      drawn.push_back(f);
+    } else if (op <= 5) {
+      // The same figure again, the way the chart redraws its baseline.
+      f = pickDrawn(input, drawn);
+      if (op == 5) f.colour = fuzzing::fuzzedColour(input);
+    } else {
+      if (op <= 7) printSomething(input, drawn, together, plain);
+      else for (Screen* screen : {&together, &plain}) screen->clearScreen();
+      if (!(together.picture() == plain.picture())) fail("text or clearing differed", f);
+      // Then, as the chart does, the latest figure again over what came.
+      if (drawn.empty() || !input.ConsumeBool()) continue;
+      f = drawn.back();
+    }
     draw(together, f, f.colour);
+    draw(plain, f, f.colour);
     if (!everyPixel(together.picture(), [](std::uint8_t p) { return p <= 15; }))
       fail("a pixel outside the 16 colours", f);
+    if (!(together.picture() == plain.picture()))
+      fail("the level-line shortcut gave another picture than a full fill", f);
   }
   return 0;
 }
