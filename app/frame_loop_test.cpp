@@ -53,7 +53,7 @@ TEST(FrameLoop, CountsFramesAndPrintsTheLocalAngle) {
     // The label frame after an advance is the first to show the new angle.
     const int edge = 40 + frame / 8;
     const int local = edge - 40 == 0 ? 360 : edge - 40;
-    char shown[8];
+    char shown[12];
     std::snprintf(shown, sizeof shown, "%03d", local);
     EXPECT_EQ(rowText(p, 24, 58, 9, 14), std::string(shown) + " local") << frame;
   }

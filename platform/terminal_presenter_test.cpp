@@ -2,6 +2,8 @@
 // frame loop in a child, the way the chart runs, and watches the terminal.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -216,7 +218,10 @@ TEST(TerminalPresenter, RealFaultPutsTheTerminalBack) {
     auto presenter = openTerminalPresenter({}, error);
     if (!presenter) return couldNotOpen;
     presenter->present(testPicture());
-    volatile int* nowhere = nullptr;
+    // An unmapped address but not null: the undefined-behaviour sanitizer
+    // reports a null store itself instead of letting the fault happen.
+    volatile std::uintptr_t unmapped = 16;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(unmapped);
     *nowhere = 1;
     return 0;
   });
