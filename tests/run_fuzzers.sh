@@ -21,6 +21,7 @@ cmake --build --preset fuzz -j"$(nproc)"
 build=build/fuzz
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
+ran=0
 for source in app/*_fuzzer.cpp platform/*_fuzzer.cpp time/*_fuzzer.cpp sky/*_fuzzer.cpp; do
   name=$(basename "$source" .cpp)
   corpus=$build/corpus/$name
@@ -30,6 +31,7 @@ for source in app/*_fuzzer.cpp platform/*_fuzzer.cpp time/*_fuzzer.cpp sky/*_fuz
   seeds=()
   if [[ -d tests/fuzz_seeds/$name ]]; then seeds=("tests/fuzz_seeds/$name"); fi
   echo "== $name, ${seconds}s"
+  ran=$((ran + 1))
   if "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$corpus" "${seeds[@]}" >"$log" 2>&1; then
@@ -41,8 +43,8 @@ for source in app/*_fuzzer.cpp platform/*_fuzzer.cpp time/*_fuzzer.cpp sky/*_fuz
   fi
 done
 
+echo "fuzzers: $((ran - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]} > 0)); then
   echo "fuzzers that found a fault: ${failed[*]}" >&2
   exit 1
 fi
-echo "no fuzzer found a fault"
