@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <fstream>
 #include <sstream>
 
 #include "platform/presenter.h"
@@ -361,50 +360,19 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A shell in miniature: the presenter runs in its own foreground process
-// group, so that a stop really stops it.
-int underJobControl(int reportFd) {
-  int ready[2];
-  if (pipe(ready) != 0) return 100;
-  const pid_t job = fork();
-  if (job == 0) {
-    close(ready[1]);
-    char byte;
-    if (read(ready[0], &byte, 1) != 1) _exit(101);
-    _exit(frameLoop(reportFd));
-  }
-  setpgid(job, job);
-  std::signal(SIGTTOU, SIG_IGN);
-  tcsetpgrp(STDIN_FILENO, job);
-  report(reportFd, std::to_string(job) + "\n");
-  close(ready[0]);
-  [[maybe_unused]] const ssize_t sent = write(ready[1], "g", 1);
-  int status = 0;
-  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
 TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
-  PtyChild child = testing::startInPty(80, 25, underJobControl);
+  // In a foreground job of its own, so that a stop really stops it.
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    return testing::runAsForegroundJob(fd, [fd] { return frameLoop(fd); });
+  });
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
-  std::string pidLine;
-  char ch;
-  while (read(child.report, &ch, 1) == 1 && ch != '\n') pidLine += ch;
-  const pid_t job = std::stoi(pidLine);
+  const pid_t job = std::stoi(testing::readReportLine(child));
 
   testing::writeToChild(child, "\x1a");
   ASSERT_TRUE(testing::readUntil(
-      child, [&](const std::string& output) { return endsRestored(output) && processState(job) == 'T'; },
+      child, [&](const std::string& output) { return endsRestored(output) && testing::processState(job) == 'T'; },
       5s))
-      << "state " << processState(job);
+      << "state " << testing::processState(job);
   EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
 
   child.output.clear();
