@@ -1,7 +1,5 @@
 #include "platform/screen.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -24,12 +22,12 @@ constexpr long long largestRadius = 1LL << 16;
 
 std::optional<long long> toPixel(float value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // Every float is exact as a double, and the conversion rounds halves to
-  // even in the default rounding mode, which nothing here changes. (The
-  // instruction itself: libm's llrint is a call, and this runs ~1,500 times
-  // a frame.)
+  // Every float is exact as a double, and llrint rounds halves to even in
+  // the default rounding mode, which nothing here changes. (Built without
+  // errno for maths, it is a single instruction; this runs ~1,500 times a
+  // frame.)
   const double clamped = std::clamp<double>(value, -coordinateBound, coordinateBound);
-  return _mm_cvtsd_si64(_mm_set_sd(clamped));
+  return std::llrint(clamped);
 }
 
 // The vertical distance of a circle for a horizontal one: the screen's pixels
@@ -48,15 +46,6 @@ constexpr std::array<std::uint64_t, 256> makeRowMasks() {
   return masks;
 }
 constexpr std::array<std::uint64_t, 256> rowMasks = makeRowMasks();
-
-// The baseline is filled 101 times a frame. The compiler's inline "rep stos"
-// for memset costs several times these plain 16-byte stores on such a span.
-void fillSpan(std::uint8_t* first, std::uint8_t colour, std::size_t count) {
-  const __m128i ink = _mm_set1_epi8(static_cast<char>(colour));
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i), ink);
-  for (; i < count; ++i) first[i] = colour;
-}
 
 std::uint64_t glyphRowMask(std::uint8_t bits) {
   static_assert(std::endian::native == std::endian::little, "masks are laid out little-endian");
@@ -171,7 +160,7 @@ void Screen::fillLevelLine(int row, int first, int last, int colour) {
     span_.changedCount = 0;
     return;
   }
-  fillSpan(&picture_.at(first, row), ink, static_cast<std::size_t>(last - first + 1));
+  std::memset(&picture_.at(first, row), ink, static_cast<std::size_t>(last - first + 1));
   span_ = {row, first, last, colour, 0, {}};
 }
 

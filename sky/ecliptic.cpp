@@ -1,7 +1,5 @@
 #include "sky/ecliptic.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 
 namespace pelmorin {
@@ -19,7 +17,7 @@ double curveSine(double x) {
   constexpr double twoPiLow = 2.4492935982947064e-16;
   constexpr double piHigh = 3.141592653589793;
   constexpr double piLow = 1.2246467991473532e-16;
-  const auto turns = static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(x * (1 / twoPiHigh))));
+  const auto turns = static_cast<double>(std::llrint(x * (1 / twoPiHigh)));
   double r = (x - turns * twoPiHigh) - turns * twoPiLow;
   if (r > piHigh / 2) r = (piHigh - r) + piLow;
   else if (r < -piHigh / 2) r = (-piHigh - r) - piLow;
