@@ -8,10 +8,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-build_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev"
-test_packages="xvfb xauth tmux imagemagick"
-bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux"
-package_packages="dpkg-dev file"
+. ./debian-packages.sh
 
 install_missing() {
   missing=""

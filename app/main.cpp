@@ -9,9 +9,13 @@
 
 #include "app/frame_loop.h"
 #include "app/options.h"
-#include "app/presented_io.h"
-#include "platform/png_snapshot.h"
-#include "platform/stop_signals.h"
+#include "app/show_on_poll_io.h"
+#include "present/headless_presenter.h"
+#include "present/png_snapshot.h"
+#include "present/stop_signals.h"
+#include "present/terminal/presenter.h"
+#include "present/window/presenter.h"
+#include "present/window/sdl_tone.h"
 
 namespace pelmorin {
 namespace {
@@ -101,7 +105,7 @@ int run(int argc, char** argv) {
 
   Screen screen;
   ChartState state;
-  PresentedIo io(screen, *clock, *presenter, *tone, options.frames);
+  ShowOnPollIo io(screen, *clock, *presenter, *tone, options.frames);
   runChart(state, screen, io);
 
   // The end of the program: silence, the display put back, the picture kept.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "platform/terminal_cells.h"
-#include "platform/terminal_output.h"
+#include "present/terminal/cells.h"
+#include "present/terminal/output.h"
 #include "tests/support/scripted_io.h"
 
 namespace pelmorin {

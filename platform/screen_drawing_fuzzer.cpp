@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fuzzed_values.h"
+#include "tests/support/fuzzed_values.h"
 #include "platform/screen.h"
 
 namespace pelmorin {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fuzzed_values.h"
+#include "tests/support/fuzzed_values.h"
 #include "platform/screen.h"
 
 namespace pelmorin {

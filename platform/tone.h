@@ -18,8 +18,4 @@ class ToneGenerator {
 // Sounds nothing and never waits.
 std::unique_ptr<ToneGenerator> openSilentTone();
 
-// Sound through the system's audio device; silent (never an error) when no
-// device opens.
-std::unique_ptr<ToneGenerator> openAudioTone();
-
 }  // namespace pelmorin

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     Midnights, ClockRollover,
     ::testing::Values(Rollover{"yearEnd", "12-31-2026 23:59:59.50", "31 DEC 2026", "01 JAN 2027", " 280"},
                       Rollover{"monthEnd", "06-30-2026 23:59:59.50", "30 JUN 2026", "01 JUL 2026", " 98 "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace pelmorin

@@ -22,8 +22,9 @@ build=build/fuzz
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 ran=0
-for source in app/*_fuzzer.cpp platform/*_fuzzer.cpp time/*_fuzzer.cpp sky/*_fuzzer.cpp; do
-  name=$(basename "$source" .cpp)
+# The build lists the fuzzers it made, one name a line.
+while read -r name; do
+  [[ -n $name ]] || continue
   corpus=$build/corpus/$name
   artifacts=$build/artifacts/$name
   log=$build/$name.log
@@ -34,14 +35,14 @@ for source in app/*_fuzzer.cpp platform/*_fuzzer.cpp time/*_fuzzer.cpp sky/*_fuz
   ran=$((ran + 1))
   if "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" \
-       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+       "$corpus" "${seeds[@]}" </dev/null >"$log" 2>&1; then
     grep -E '^Done|stat::number_of_executed_units' "$log" || true
   else
     failed+=("$name")
     tail -n 60 "$log"
     echo "!! $name failed; the input is in $artifacts/, the whole log in $log" >&2
   fi
-done
+done <"$build/fuzzers.txt"
 
 echo "fuzzers: $((ran - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]} > 0)); then

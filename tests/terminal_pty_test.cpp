@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/frame_loop.h"
-#include "platform/terminal_pty_harness.h"
+#include "tests/support/pty_harness.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"interrupt", {}, sending(SIGINT), -1, SIGINT},
                       WayOut{"terminate", {}, sending(SIGTERM), -1, SIGTERM},
                       WayOut{"hangUp", {}, sending(SIGHUP), -1, SIGHUP}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct StopCase {
   const char* name;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"ctrlZ", [](PtyChild& chart, pid_t) { testing::writeToChild(chart, "\x1a"); }},
         StopCase{"stopSignal", [](PtyChild&, pid_t job) { kill(job, SIGTSTP); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ChartInATerminal, ShrinkingShowsTheSizeNeededAndGrowingRedrawsInFull) {
   PtyChild chart = startChart({"--display=terminal"});
@@ -267,8 +267,8 @@ TEST_P(TerminalInputFromAPipe, RefusesWithOneLineAndLeavesTheTerminalAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, TerminalInputFromAPipe,
                          ::testing::Values("--display=terminal", "--display=auto"),
-                         [](const auto& info) {
-                           return std::string(info.param).substr(std::string("--display=").size());
+                         [](const auto& test) {
+                           return std::string(test.param).substr(std::string("--display=").size());
                          });
 
 }  // namespace

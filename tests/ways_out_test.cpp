@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"hangUp", SIGHUP, "max"},
                       StopCase{"terminateInALongFrame", SIGTERM, "0.05"},
                       StopCase{"interruptInALongFrame", SIGINT, "0.05"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What a killed run left under the snapshot's name: nothing, or a whole PNG.
 // `previous` is the whole picture that was there before the run, or "".

@@ -12,8 +12,8 @@ namespace pelmorin::testing {
 
 class ScriptedIo : public ChartIo {
  public:
-  ScriptedIo(float clockSeconds, std::string dateText)
-      : clockSeconds(clockSeconds), dateText(std::move(dateText)) {}
+  ScriptedIo(float seconds, std::string date)
+      : clockSeconds(seconds), dateText(std::move(date)) {}
 
   float readClockSeconds() override {
     ++clockReads;

@@ -1,0 +1,64 @@
+#include "present/terminal/colours.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmorin {
+namespace {
+
+struct AnsiCase {
+  int colour;
+  const char* foreground;
+  const char* background;
+};
+
+class AnsiColours : public ::testing::TestWithParam<AnsiCase> {};
+
+// Ours count blue as 1 and red as 4, ANSI the other way round; the bright
+// half goes to the 90s and 100s.
+TEST_P(AnsiColours, MapsToTheAnsiColourOfTheSameLook) {
+  const AnsiCase c = GetParam();
+  EXPECT_EQ(foregroundParameters(c.colour, ColourDepth::ansi16), c.foreground);
+  EXPECT_EQ(backgroundParameters(c.colour, ColourDepth::ansi16), c.background);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palette, AnsiColours,
+    ::testing::Values(AnsiCase{0, "30", "40"},    // black
+                      AnsiCase{1, "34", "44"},    // blue
+                      AnsiCase{2, "32", "42"},    // green
+                      AnsiCase{3, "36", "46"},    // cyan
+                      AnsiCase{4, "31", "41"},    // red
+                      AnsiCase{5, "35", "45"},    // magenta
+                      AnsiCase{6, "33", "43"},    // brown
+                      AnsiCase{7, "37", "47"},    // light grey
+                      AnsiCase{8, "90", "100"},   // dark grey
+                      AnsiCase{9, "94", "104"},   // light blue
+                      AnsiCase{10, "92", "102"},  // light green
+                      AnsiCase{11, "96", "106"},  // light cyan
+                      AnsiCase{12, "91", "101"},  // light red
+                      AnsiCase{13, "95", "105"},  // light magenta
+                      AnsiCase{14, "93", "103"},  // yellow
+                      AnsiCase{15, "97", "107"}));  // white
+
+TEST(TrueColour, GivesThePaletteValuesExactly) {
+  EXPECT_EQ(foregroundParameters(6, ColourDepth::trueColour), "38;2;170;85;0");
+  EXPECT_EQ(backgroundParameters(9, ColourDepth::trueColour), "48;2;85;85;255");
+  EXPECT_EQ(foregroundParameters(0, ColourDepth::trueColour), "38;2;0;0;0");
+  EXPECT_EQ(backgroundParameters(15, ColourDepth::trueColour), "48;2;255;255;255");
+}
+
+TEST(ColourEnvironment, ColortermAndNoColorAreReadAsDocumented) {
+  EXPECT_EQ(colourDepthFrom("truecolor"), ColourDepth::trueColour);
+  EXPECT_EQ(colourDepthFrom("24bit"), ColourDepth::trueColour);
+  EXPECT_EQ(colourDepthFrom("256color"), ColourDepth::ansi16);
+  EXPECT_EQ(colourDepthFrom(""), ColourDepth::ansi16);
+  EXPECT_EQ(colourDepthFrom(nullptr), ColourDepth::ansi16);
+
+  EXPECT_TRUE(noColourFrom("1"));
+  EXPECT_TRUE(noColourFrom("0"));  // any value at all
+  EXPECT_FALSE(noColourFrom(""));
+  EXPECT_FALSE(noColourFrom(nullptr));
+}
+
+}  // namespace
+}  // namespace pelmorin

@@ -1,0 +1,132 @@
+#include "present/terminal/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelmorin {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = KeyDecoder::Clock;
+
+const Clock::time_point start{};
+
+std::string extended(char code) { return std::string{'\0', code}; }
+std::string alt(char key) { return extended(static_cast<char>(key | 0x80)); }
+
+std::vector<std::string> drain(KeyDecoder& decoder) {
+  std::vector<std::string> keys;
+  while (decoder.hasKey()) keys.push_back(decoder.take());
+  return keys;
+}
+
+// Feeds bytes in one read and then lets any waiting Escape settle.
+std::vector<std::string> decode(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.feed(bytes, start);
+  decoder.expire(start + 1s);
+  return drain(decoder);
+}
+
+struct SequenceCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> keys;
+};
+
+class KeySequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(KeySequence, DecodesToTheseKeys) {
+  EXPECT_EQ(decode(GetParam().bytes), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeySequence,
+    ::testing::Values(
+        SequenceCase{"plain", "aZ \r", {"a", "Z", " ", "\r"}},
+        SequenceCase{"loneEscape", "\x1b", {"\x1b"}},
+        SequenceCase{"twoEscapes", "\x1b\x1b", {"\x1b", "\x1b"}},
+        SequenceCase{"csiArrows", "\x1b[A\x1b[B\x1b[C\x1b[D",
+                     {extended(extendedKey::up), extended(extendedKey::down),
+                      extended(extendedKey::right), extended(extendedKey::left)}},
+        SequenceCase{"ss3Arrow", "\x1bOA", {extended(extendedKey::up)}},
+        SequenceCase{"modifiedArrow", "\x1b[1;5C", {extended(extendedKey::right)}},
+        SequenceCase{"tildeKeys", "\x1b[5~\x1b[3~\x1b[15~\x1b[24~",
+                     {extended(extendedKey::pageUp), extended(extendedKey::del),
+                      extended(static_cast<char>(extendedKey::f1 + 4)),
+                      extended(extendedKey::f12)}},
+        SequenceCase{"functionKeys", "\x1bOP\x1b[[A\x1b[1;2S",
+                     {extended(extendedKey::f1), extended(extendedKey::f1),
+                      extended(static_cast<char>(extendedKey::f1 + 3))}},
+        SequenceCase{"unknownSequence", "\x1b[200~", {extended(extendedKey::unknown)}},
+        SequenceCase{"altKey", "\x1bx", {alt('x')}},
+        SequenceCase{"altBracketAlone", "\x1b[", {alt('[')}},
+        SequenceCase{"mixed", "a\x1b[Bb\x1b", {"a", extended(extendedKey::down), "b", "\x1b"}},
+        SequenceCase{"brokenByControlByte", "\x1b[1;2\x03", {extended(extendedKey::unknown), "\x03"}},
+        SequenceCase{"brokenByEscape", "\x1b[1\x1b[A",
+                     {extended(extendedKey::unknown), extended(extendedKey::up)}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(KeyDecoder, EscapeWaitsForTheNextByteBeforeCountingAsAKey) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b", start);
+  ASSERT_TRUE(decoder.deadline().has_value());
+  EXPECT_EQ(*decoder.deadline(), start + KeyDecoder::escapeWait);
+  decoder.expire(start + 29ms);
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.expire(start + 30ms);
+  EXPECT_EQ(drain(decoder), std::vector<std::string>{"\x1b"});
+  EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b", start);
+  decoder.expire(start + 20ms);
+  decoder.feed("[", start + 20ms);
+  decoder.expire(start + 45ms);  // 25 ms after its last byte: still waiting
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.feed("1;5", start + 45ms);
+  decoder.feed("A", start + 70ms);
+  EXPECT_EQ(drain(decoder), std::vector<std::string>{extended(extendedKey::up)});
+}
+
+struct GapCase {
+  std::chrono::milliseconds gap;
+  std::vector<std::string> keys;
+};
+
+class EscapeGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(EscapeGap, ByteAfterEscapeContinuesItOnlyWithinTheWait) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b", start);
+  decoder.feed("[A", start + GetParam().gap);
+  decoder.expire(start + GetParam().gap);
+  EXPECT_EQ(drain(decoder), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, EscapeGap,
+    ::testing::Values(GapCase{0ms, {extended(extendedKey::up)}},
+                      GapCase{29ms, {extended(extendedKey::up)}},
+                      GapCase{30ms, {"\x1b", "[", "A"}},
+                      GapCase{500ms, {"\x1b", "[", "A"}}),
+    [](const auto& test) { return std::to_string(test.param.gap.count()) + "ms"; });
+
+TEST(KeyDecoder, KeysComeOutOldestFirstThenNothing) {
+  KeyDecoder decoder;
+  decoder.feed("x", start);
+  decoder.feed("\x1b[D", start + 1ms);
+  decoder.feed("y", start + 2ms);
+  EXPECT_EQ(decoder.take(), "x");
+  EXPECT_EQ(decoder.take(), extended(extendedKey::left));
+  EXPECT_EQ(decoder.take(), "y");
+  EXPECT_EQ(decoder.take(), "");
+  EXPECT_FALSE(decoder.hasKey());
+}
+
+}  // namespace
+}  // namespace pelmorin

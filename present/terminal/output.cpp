@@ -1,0 +1,129 @@
+#include "present/terminal/output.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pelmorin {
+namespace {
+
+constexpr const char* beginSynchronized = "\x1b[?2026h";
+constexpr const char* endSynchronized = "\x1b[?2026l";
+constexpr const char* clearAll = "\x1b[0m\x1b[2J";
+
+void appendMove(int column, int row, std::string& out) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(column + 1);
+  out += 'H';
+}
+
+}  // namespace
+
+void appendUtf8(char32_t symbol, std::string& out) {
+  const auto byte = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
+  if (symbol < 0x80) {
+    byte(symbol);
+  } else if (symbol < 0x800) {
+    byte(0xC0 | (symbol >> 6));
+    byte(0x80 | (symbol & 0x3F));
+  } else if (symbol < 0x10000) {
+    byte(0xE0 | (symbol >> 12));
+    byte(0x80 | ((symbol >> 6) & 0x3F));
+    byte(0x80 | (symbol & 0x3F));
+  } else {
+    byte(0xF0 | (symbol >> 18));
+    byte(0x80 | ((symbol >> 12) & 0x3F));
+    byte(0x80 | ((symbol >> 6) & 0x3F));
+    byte(0x80 | (symbol & 0x3F));
+  }
+}
+
+void FrameEncoder::setOrigin(int column, int row) {
+  if (column == originColumn_ && row == originRow_) return;
+  originColumn_ = column;
+  originRow_ = row;
+  shown_ = false;
+}
+
+void FrameEncoder::encode(const CellGrid& cells, std::string& out) {
+  std::string body;
+  const bool redraw = !shown_;
+  if (redraw) {
+    body = clearAll;
+    foreground_ = defaultPen;
+    background_ = defaultPen;
+  }
+  // The cursor as the last written cell left it; unknown at a frame's start.
+  int cursorColumn = -1;
+  int cursorRow = -1;
+  for (int row = 0; row < textRows; ++row) {
+    for (int column = 0; column < textColumns; ++column) {
+      const TerminalCell& cell = cells[row * textColumns + column];
+      if (!redraw && cell == previous_[row * textColumns + column]) continue;
+      if (column != cursorColumn || row != cursorRow) moveTo(column, row, body);
+      setPen(cell, body);
+      appendUtf8(cell.symbol, body);
+      cursorColumn = column + 1;
+      cursorRow = row;
+    }
+  }
+  previous_ = cells;
+  shown_ = true;
+  if (body.empty()) return;
+  out += beginSynchronized;
+  out += body;
+  out += endSynchronized;
+}
+
+void FrameEncoder::moveTo(int column, int row, std::string& out) {
+  appendMove(originColumn_ + column, originRow_ + row, out);
+}
+
+void FrameEncoder::setPen(const TerminalCell& cell, std::string& out) {
+  const bool plain = cell.text && !options_.colourText;
+  const int foreground = plain ? defaultPen : cell.foreground;
+  const int background = plain ? defaultPen : cell.background;
+  std::string parameters;
+  const auto add = [&](const std::string& part) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += part;
+  };
+  // A blank shows no foreground, so whatever pen is up will do.
+  if (foreground != foreground_ && cell.symbol != U' ') {
+    add(foreground == defaultPen ? "39" : foregroundParameters(foreground, options_.depth));
+    foreground_ = foreground;
+  }
+  if (background != background_) {
+    add(background == defaultPen ? "49" : backgroundParameters(background, options_.depth));
+    background_ = background;
+  }
+  if (parameters.empty()) return;
+  out += "\x1b[";
+  out += parameters;
+  out += 'm';
+}
+
+std::string tooSmallScreen(int columns, int rows) {
+  columns = std::max(columns, 1);
+  rows = std::max(rows, 1);
+  const std::string needs = "pelmorin chart needs " + std::to_string(textColumns) + " x " +
+                            std::to_string(textRows) + ";";
+  const std::string has =
+      "this terminal is " + std::to_string(columns) + " x " + std::to_string(rows);
+  std::vector<std::string> lines;
+  if (needs.size() + 1 + has.size() <= static_cast<std::size_t>(columns)) lines = {needs + ' ' + has};
+  else lines = {needs, has};
+
+  std::string out = std::string(beginSynchronized) + clearAll;
+  const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
+    const std::string line = lines[i].substr(0, static_cast<std::size_t>(columns));
+    appendMove((columns - static_cast<int>(line.size())) / 2, top + static_cast<int>(i), out);
+    out += line;
+  }
+  out += endSynchronized;
+  return out;
+}
+
+}  // namespace pelmorin

@@ -1,0 +1,56 @@
+// Turns successive cell grids into the bytes that bring a terminal from one
+// to the next: only changed cells, colours set only when they change, one
+// synchronized-output block per frame. Pure: it only builds strings.
+#pragma once
+
+#include <string>
+
+#include "present/terminal/cells.h"
+#include "present/terminal/colours.h"
+
+namespace pelmorin {
+
+struct EncoderOptions {
+  ColourDepth depth = ColourDepth::ansi16;
+  bool colourText = true;  // false under NO_COLOR: text cells use the default pen
+};
+
+class FrameEncoder {
+ public:
+  explicit FrameEncoder(EncoderOptions options) : options_(options) {}
+
+  // Appends the bytes for this frame to `out`; appends nothing when the
+  // terminal already shows it.
+  void encode(const CellGrid& cells, std::string& out);
+
+  // Where the grid's top-left cell sits on the terminal, 0-based.
+  void setOrigin(int column, int row);
+
+  // Forgets what the terminal shows: the next frame clears it and draws all.
+  void invalidate() { shown_ = false; }
+
+ private:
+  void moveTo(int column, int row, std::string& out);
+  void setPen(const TerminalCell& cell, std::string& out);
+
+  EncoderOptions options_;
+  CellGrid previous_{};
+  bool shown_ = false;
+  int originColumn_ = 0;
+  int originRow_ = 0;
+  // The terminal's pen: colour numbers, or the two values below.
+  int foreground_ = unknownPen;
+  int background_ = unknownPen;
+
+  static constexpr int unknownPen = -1;
+  static constexpr int defaultPen = 16;
+};
+
+// The bytes of a UTF-8 encoded code point.
+void appendUtf8(char32_t symbol, std::string& out);
+
+// A screen that says the terminal is too small for the grid, centred in a
+// terminal of that size.
+std::string tooSmallScreen(int columns, int rows);
+
+}  // namespace pelmorin

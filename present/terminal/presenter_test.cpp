@@ -1,0 +1,394 @@
+// The terminal presenter on a real pseudo-terminal: each test runs a small
+// frame loop in a child, the way the chart runs, and watches the terminal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <sstream>
+
+#include "present/terminal/presenter.h"
+#include "tests/support/pty_harness.h"
+#include "present/terminal/session.h"
+
+namespace pelmorin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PtyChild;
+
+const std::string enterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+const std::string frameEnd = "\x1b[?2026l";
+
+// Exit codes of the frame loop below.
+constexpr int endedByEscape = 0;
+constexpr int endedByRequest = 1;
+constexpr int couldNotOpen = 90;
+
+Picture testPicture() {
+  Picture picture;
+  for (int y = 0; y < screenHeight; ++y) picture.at(321, y) = 14;  // a thin line down the middle
+  return picture;
+}
+
+void report(int fd, const std::string& text) {
+  [[maybe_unused]] const ssize_t sent = write(fd, text.data(), text.size());
+}
+
+// The chart's own loop in miniature: present until Escape or an end request,
+// put everything back, and re-raise the signal that asked for the end. Each
+// key but Escape is reported as its bytes in hex on a line.
+int frameLoop(int reportFd, PresenterOptions options = {}, int frameLimit = -1,
+              bool animate = false) {
+  std::string error;
+  auto presenter = openTerminalPresenter(options, error);
+  if (!presenter) {
+    report(reportFd, error);
+    return couldNotOpen;
+  }
+  Picture picture = testPicture();
+  int code = endedByRequest;
+  for (int frame = 0; frame != frameLimit; ++frame) {
+    if (animate) {
+      for (int x = 0; x < screenWidth; ++x)
+        for (int y = 0; y < screenHeight; y += 8) picture.at(x, y) = static_cast<std::uint8_t>(frame % 16);
+    }
+    const std::string key = presenter->present(picture);
+    if (key == "\x1b") {
+      code = endedByEscape;
+      break;
+    }
+    if (!key.empty()) {
+      std::string line;
+      for (const char ch : key) line += std::to_string(static_cast<unsigned char>(ch)) + ' ';
+      report(reportFd, line + "\n");
+    }
+    if (presenter->endRequested()) break;
+  }
+  presenter->close();
+  if (const int signal = presenter->endingSignal(); signal != 0) {
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+  return code;
+}
+
+PtyChild startLoop(int columns = 80, int rows = 25, PresenterOptions options = {}) {
+  return testing::startInPty(columns, rows, [options](int fd) { return frameLoop(fd, options); });
+}
+
+bool endsRestored(const std::string& output) {
+  return output.ends_with(terminalLeaveSequence);
+}
+
+void expectRawWhileRunning(const PtyChild& child) {
+  const termios modes = testing::modesNow(child);
+  EXPECT_FALSE(modes.c_lflag & ICANON);
+  EXPECT_FALSE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ISIG) << "Ctrl+C and Ctrl+Z stay signals";
+}
+
+void expectPutBack(PtyChild& child) {
+  EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
+  EXPECT_TRUE(endsRestored(child.output));
+}
+
+TEST(TerminalPresenter, RefusesWithoutATerminal) {
+  // Standard output elsewhere, then standard input elsewhere.
+  for (const int redirected : {STDOUT_FILENO, STDIN_FILENO}) {
+    PtyChild child = testing::startInPty(80, 25, [redirected](int fd) {
+      const int devNull = open("/dev/null", O_RDWR);
+      dup2(devNull, redirected);
+      return frameLoop(fd);
+    });
+    const auto status = testing::waitForExit(child, 5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), couldNotOpen);
+    EXPECT_NE(testing::readReport(child), "");
+    EXPECT_EQ(child.output.find("\x1b[?1049h"), std::string::npos);
+  }
+}
+
+TEST(TerminalPresenter, EscapeEndsTheRunWithTheTerminalPutBack) {
+  PtyChild child = startLoop();
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s)) << child.output;
+  EXPECT_EQ(child.output.rfind(enterSequence, 0), 0u);
+  EXPECT_NE(child.output.find("\xe2\x96\x8c"), std::string::npos) << "the line, as a half block";
+  expectRawWhileRunning(child);
+
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), endedByEscape);
+  expectPutBack(child);
+}
+
+TEST(TerminalPresenter, ArrowAndOtherKeysArePassedOnWithoutEndingTheRun) {
+  PtyChild child = startLoop();
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  testing::writeToChild(child, "\x1b[A");
+  testing::writeToChild(child, "q");
+  EXPECT_FALSE(testing::waitForExit(child, 300ms)) << "an arrow key is no Escape";
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == endedByEscape);
+  EXPECT_EQ(testing::readReport(child), "0 72 \n113 \n");
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  std::string bytes;  // typed, or "" to send the signal from outside
+};
+
+class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, EndsTheFrameRestoresAndDiesOfTheSignal) {
+  const SignalCase c = GetParam();
+  PtyChild child = startLoop();
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  if (c.bytes.empty()) kill(child.pid, c.signal);
+  else testing::writeToChild(child, c.bytes);
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
+  EXPECT_EQ(WTERMSIG(*status), c.signal);
+  expectPutBack(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignal,
+    ::testing::Values(SignalCase{"ctrlC", SIGINT, "\x03"}, SignalCase{"interrupt", SIGINT, ""},
+                      SignalCase{"terminate", SIGTERM, ""}, SignalCase{"hangUp", SIGHUP, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TerminalPresenter, TerminalThatStopsReadingStillLetsASignalEndTheRun) {
+  PresenterOptions unpaced;
+  unpaced.framesPerSecond = INFINITY;
+  PtyChild child = testing::startInPty(
+      80, 25, [unpaced](int fd) { return frameLoop(fd, unpaced, -1, true); });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  // Not reading: the terminal's buffer fills and the frames' writes block.
+  usleep(500 * 1000);
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(child.pid, &status, WNOHANG);
+    usleep(10 * 1000);
+  }
+  ASSERT_EQ(ended, child.pid) << "still blocked writing";
+  child.status = status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
+}
+
+class CrashSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashSignal, PutsTheTerminalBackAndStillCrashes) {
+  const int signal = GetParam();
+  PtyChild child = testing::startInPty(80, 25, [signal](int) {
+    std::string error;
+    auto presenter = openTerminalPresenter({}, error);
+    if (!presenter) return couldNotOpen;
+    presenter->present(testPicture());
+    raise(signal);
+    return 0;
+  });
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
+  EXPECT_EQ(WTERMSIG(*status), signal);
+  expectPutBack(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignal,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+TEST(TerminalPresenter, RealFaultPutsTheTerminalBack) {
+  PtyChild child = testing::startInPty(80, 25, [](int) {
+    std::string error;
+    auto presenter = openTerminalPresenter({}, error);
+    if (!presenter) return couldNotOpen;
+    presenter->present(testPicture());
+    // An unmapped address but not null: the undefined-behaviour sanitizer
+    // reports a null store itself instead of letting the fault happen.
+    volatile std::uintptr_t unmapped = 16;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(unmapped);
+    *nowhere = 1;
+    return 0;
+  });
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  expectPutBack(child);
+}
+
+TEST(TerminalPresenter, ExitWithoutClosingStillPutsTheTerminalBack) {
+  PtyChild child = testing::startInPty(80, 25, [](int) {
+    std::string error;
+    auto presenter = openTerminalPresenter({}, error);
+    if (!presenter) return couldNotOpen;
+    presenter->present(testPicture());
+    std::exit(3);
+  });
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  expectPutBack(child);
+}
+
+TEST(TerminalPresenter, SmallTerminalShowsAMessageUntilItGrows) {
+  // Thirty-second frames: the resize must be seen while a frame waits.
+  PresenterOptions slow;
+  slow.framesPerSecond = 1 / 30.0;
+  PtyChild child = startLoop(60, 20, slow);
+  ASSERT_TRUE(testing::readUntilContains(
+      child, "pelmorin chart needs 80 x 25; this terminal is 60 x 20", 5s))
+      << child.output;
+  EXPECT_EQ(child.output.find("\xe2\x96\x8c"), std::string::npos) << "no frame in a small terminal";
+
+  const winsize larger{30, 100, 0, 0};
+  ioctl(child.master, TIOCSWINSZ, &larger);
+  // Centred: the grid's first row is the terminal's third, its line column 51.
+  ASSERT_TRUE(testing::readUntilContains(child, "\x1b[3;11H", 2s)) << child.output;
+  ASSERT_TRUE(testing::readUntilContains(child, "\xe2\x96\x8c", 2s));
+
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 2s);
+  ASSERT_TRUE(status) << "Escape is seen while a long frame waits";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == endedByEscape);
+  expectPutBack(child);
+}
+
+TEST(TerminalPresenter, ResizeRedrawsTheWholeFrame) {
+  PtyChild child = startLoop(100, 30);
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  testing::readUntil(child, [](const std::string&) { return false; }, 100ms);
+  child.output.clear();  // the next frames of an unchanged picture write nothing
+  ASSERT_FALSE(testing::readUntilContains(child, frameEnd, 200ms)) << child.output;
+
+  const winsize wider{30, 120, 0, 0};
+  ioctl(child.master, TIOCSWINSZ, &wider);
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 2s));
+  EXPECT_NE(child.output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(child.output.find("\x1b[3;21H"), std::string::npos) << "centred again";
+  testing::writeToChild(child, "\x1b");
+  ASSERT_TRUE(testing::waitForExit(child, 5s));
+}
+
+TEST(TerminalPresenter, ClosedInputEndsTheRunWithoutASignal) {
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    std::signal(SIGHUP, SIG_IGN);  // as under nohup: the hang-up itself is no signal then
+    return frameLoop(fd);
+  });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  close(child.master);
+  child.master = -1;
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), endedByRequest);
+}
+
+TEST(TerminalPresenter, TrueColourWhenColortermSaysSo) {
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    setenv("COLORTERM", "truecolor", 1);
+    return frameLoop(fd);
+  });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  EXPECT_NE(child.output.find("38;2;255;255;85"), std::string::npos) << "the yellow line";
+  testing::writeToChild(child, "\x1b");
+  ASSERT_TRUE(testing::waitForExit(child, 5s));
+}
+
+struct PaceCase {
+  double framesPerSecond;
+  int frames;
+  double shortestSeconds;
+  double longestSeconds;
+};
+
+class Pace : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(Pace, FramesFollowTheRateWithoutBusyWaiting) {
+  const PaceCase c = GetParam();
+  PtyChild child = testing::startInPty(80, 25, [c](int fd) {
+    PresenterOptions options;
+    options.framesPerSecond = c.framesPerSecond;
+    const auto begin = std::chrono::steady_clock::now();
+    const int code = frameLoop(fd, options, c.frames);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+    report(fd, std::to_string(took.count()));
+    return code;
+  });
+  const auto status = testing::waitForExit(child, 10s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  const double took = std::stod(testing::readReport(child));
+  EXPECT_GE(took, c.shortestSeconds);
+  EXPECT_LE(took, c.longestSeconds);
+  const double cpu = child.usage.ru_utime.tv_sec + child.usage.ru_stime.tv_sec +
+                     (child.usage.ru_utime.tv_usec + child.usage.ru_stime.tv_usec) / 1e6;
+  if (std::isfinite(c.framesPerSecond)) {
+    EXPECT_LT(cpu, 0.1 * took) << "CPU seconds";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Pace,
+    ::testing::Values(PaceCase{0, 60, 59 / 60.0, 1.6},     // the default, 60 a second
+                      PaceCase{20, 10, 9 / 20.0, 1.2},
+                      PaceCase{2.5, 3, 2 / 2.5, 1.6},
+                      PaceCase{INFINITY, 500, 0, 1.0}),   // none at all
+    [](const auto& test) {
+      const double rate = test.param.framesPerSecond;
+      if (rate == 0) return std::string("byDefault");
+      if (std::isinf(rate)) return std::string("unpaced");
+      std::string name = "fps" + std::to_string(rate);
+      name.erase(name.find_last_not_of('0') + 1);
+      if (name.back() == '.') name.pop_back();
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
+
+TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
+  // In a foreground job of its own, so that a stop really stops it.
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    return testing::runAsForegroundJob(fd, [fd] { return frameLoop(fd); });
+  });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  const pid_t job = std::stoi(testing::readReportLine(child));
+
+  testing::writeToChild(child, "\x1a");
+  ASSERT_TRUE(testing::readUntil(
+      child, [&](const std::string& output) { return endsRestored(output) && testing::processState(job) == 'T'; },
+      5s))
+      << "state " << testing::processState(job);
+  EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
+
+  child.output.clear();
+  kill(job, SIGCONT);
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  EXPECT_EQ(child.output.rfind(enterSequence, 0), 0u);
+  EXPECT_NE(child.output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(child.output.find("\xe2\x96\x8c"), std::string::npos) << "drawn again in full";
+  expectRawWhileRunning(child);
+
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == endedByEscape) << *status;
+  expectPutBack(child);
+}
+
+}  // namespace
+}  // namespace pelmorin

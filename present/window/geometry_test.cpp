@@ -1,0 +1,65 @@
+#include "present/window/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pelmorin {
+namespace {
+
+struct LetterboxCase {
+  int outputWidth;
+  int outputHeight;
+  PixelRect expected;
+};
+
+TEST(LetterboxRect, PlacesThePictureForTypicalOutputs) {
+  const LetterboxCase cases[] = {
+      {1280, 960, {0, 0, 1280, 960}},    // 4:3 fills exactly
+      {640, 480, {0, 0, 640, 480}},
+      {2560, 1920, {0, 0, 2560, 1920}},  // high-DPI double of the window
+      {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+      {2560, 1440, {320, 0, 1920, 1440}},
+      {1080, 1920, {0, 555, 1080, 810}},   // tall: bars top and bottom
+      {1280, 1024, {0, 32, 1280, 960}},
+      {1283, 960, {1, 0, 1280, 960}},      // odd spare pixel: centred, floor
+      {101, 50, {17, 0, 67, 50}},          // 66.67 wide rounds to 67
+      {1001, 750, {0, 0, 1000, 750}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(letterboxRect(c.outputWidth, c.outputHeight), c.expected)
+        << c.outputWidth << " x " << c.outputHeight;
+  }
+}
+
+TEST(LetterboxRect, TinyOrEmptyOutputsStillGiveAPixel) {
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {0, 0}, {-5, 10}, {10, -5}};
+  for (const auto& size : sizes) {
+    const PixelRect rect = letterboxRect(size[0], size[1]);
+    EXPECT_GE(rect.width, 1) << size[0] << " x " << size[1];
+    EXPECT_GE(rect.height, 1) << size[0] << " x " << size[1];
+    EXPECT_GE(rect.x, 0);
+    EXPECT_GE(rect.y, 0);
+  }
+}
+
+// Over a sweep of sizes: inside the output, 4:3 to the pixel, touching two
+// opposite edges, and centred to within the odd pixel.
+TEST(LetterboxRect, IsCentredAndFourByThreeAcrossSizes) {
+  for (int w = 3; w <= 400; w += 7) {
+    for (int h = 3; h <= 400; h += 11) {
+      const PixelRect r = letterboxRect(w, h);
+      SCOPED_TRACE(::testing::Message() << w << " x " << h);
+      ASSERT_LE(r.x + r.width, w);
+      ASSERT_LE(r.y + r.height, h);
+      EXPECT_TRUE(r.width == w || r.height == h);
+      // |width * 3 - height * 4| within half a pixel of rounding in either length.
+      EXPECT_LE(std::abs(r.width * 3 - r.height * 4), 2);
+      EXPECT_LE(std::abs((w - r.x - r.width) - r.x), 1);
+      EXPECT_LE(std::abs((h - r.y - r.height) - r.y), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmorin

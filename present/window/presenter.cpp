@@ -1,0 +1,433 @@
+// The chart in an SDL window. The picture is scaled on the CPU straight into
+// the window's own surface and only the bands of rows that changed are sent
+// to the display: without a GPU, a GL renderer (llvmpipe) spends tens of
+// milliseconds a frame redrawing a picture that mostly stands still.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "present/window/presenter.h"
+#include "present/stop_signals.h"
+#include "present/window/geometry.h"
+#include "present/window/scaler.h"
+
+namespace pelmorin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int windowedWidth = 1280;
+constexpr int windowedHeight = 960;
+// Like a keyboard buffer: a held key at a slow frame rate must not pile up.
+constexpr std::size_t keyQueueLimit = 32;
+// How often events are looked at while a long frame is waited out.
+constexpr int eventSliceMs = 15;
+
+std::string extendedKey(unsigned char code) { return std::string(1, '\0') + char(code); }
+
+// Keys without a character: "\0" and the classic PC scan code.
+std::string keyWithoutCode(SDL_Keycode sym, Uint16 mod) {
+  const bool numLock = (mod & KMOD_NUM) != 0;
+  switch (sym) {
+    case SDLK_UP: return extendedKey(72);
+    case SDLK_DOWN: return extendedKey(80);
+    case SDLK_LEFT: return extendedKey(75);
+    case SDLK_RIGHT: return extendedKey(77);
+    case SDLK_HOME: return extendedKey(71);
+    case SDLK_END: return extendedKey(79);
+    case SDLK_PAGEUP: return extendedKey(73);
+    case SDLK_PAGEDOWN: return extendedKey(81);
+    case SDLK_INSERT: return extendedKey(82);
+    case SDLK_DELETE: return extendedKey(83);
+    case SDLK_F12: return extendedKey(134);
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) return extendedKey(59 + (sym - SDLK_F1));
+  // With num lock the keypad types digits (they arrive as text instead).
+  if (!numLock) {
+    switch (sym) {
+      case SDLK_KP_8: return extendedKey(72);
+      case SDLK_KP_2: return extendedKey(80);
+      case SDLK_KP_4: return extendedKey(75);
+      case SDLK_KP_6: return extendedKey(77);
+      case SDLK_KP_7: return extendedKey(71);
+      case SDLK_KP_1: return extendedKey(79);
+      case SDLK_KP_9: return extendedKey(73);
+      case SDLK_KP_3: return extendedKey(81);
+      case SDLK_KP_0: return extendedKey(82);
+      case SDLK_KP_PERIOD: return extendedKey(83);
+      default: break;
+    }
+  }
+  return {};
+}
+
+// Surfaces of four 8-bit channels in any order can be written directly: the
+// scaler blends channel by channel.
+bool hasByteChannels(const SDL_PixelFormat& format) {
+  const auto byteWide = [](Uint32 mask) {
+    return mask == 0 || mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u ||
+           mask == 0xFF000000u;
+  };
+  return format.BytesPerPixel == 4 && format.Rmask && format.Gmask && format.Bmask &&
+         byteWide(format.Rmask) && byteWide(format.Gmask) && byteWide(format.Bmask) &&
+         byteWide(format.Amask);
+}
+
+// Drivers whose own framebuffer is cheap to update in parts; on these SDL
+// would otherwise back the window surface with a GL texture.
+bool hasOwnFramebuffer(const char* driver) {
+  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+// SDL's stand-ins that open "windows" nobody can see.
+bool isRealVideoDriver(const char* name) {
+  return name && std::strcmp(name, "dummy") != 0 && std::strcmp(name, "offscreen") != 0 &&
+         std::strcmp(name, "evdev") != 0;
+}
+
+class WindowPresenter final : public Presenter {
+ public:
+  ~WindowPresenter() override { close(); }
+
+  bool open(const PresenterOptions& options, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot start video: ") + SDL_GetError();
+      return false;
+    }
+    videoStarted = true;
+    // SDL falls back to a driver that shows nothing; only take it when asked.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!isRealVideoDriver(driver) && !(asked && driver && SDL_strcasecmp(asked, driver) == 0)) {
+      error = std::string("no display is reachable (SDL found only its \"") +
+              (driver ? driver : "?") + "\" video driver)";
+      close();
+      return false;
+    }
+    if (hasOwnFramebuffer(driver)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool paced = std::isfinite(options.framesPerSecond);
+    const bool displayPace = paced && options.framesPerSecond <= 0;
+    if (paced && options.framesPerSecond > 0) {
+      framePeriod = toDuration(1.0 / options.framesPerSecond);
+    }
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
+                   windowedWidth, windowedHeight};
+    if (!options.windowed) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_GetDisplayBounds(0, &place);
+    }
+    window = SDL_CreateWindow(options.title.c_str(), place.x, place.y,
+                              place.w, place.h, flags);
+    if (!window) return fail("cannot open a window", error);
+
+    if (!SDL_GetWindowSurface(window)) return fail("cannot draw in the window", error);
+
+    // A window surface has no vsync; the display's rate is kept by the clock.
+    if (displayPace) framePeriod = toDuration(1.0 / displayRefreshRate());
+    showCursorForMode();
+    SDL_StartTextInput();
+    nextFrame = Clock::now();
+    return true;
+  }
+
+  std::string present(const Picture& picture) override {
+    render(picture);
+    pollEvents();
+    waitOutFrame();
+    if (keys.empty()) return {};
+    std::string key = std::move(keys.front());
+    keys.pop_front();
+    return key;
+  }
+
+  bool endRequested() const override { return ending; }
+
+  void close() override {
+    if (window) {
+      SDL_StopTextInput();
+      SDL_DestroyWindow(window);
+    }
+    window = nullptr;
+    surface = nullptr;
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+  }
+
+ private:
+  static Clock::duration toDuration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(seconds));
+  }
+
+  bool fail(const char* what, std::string& error) {
+    error = std::string(what) + ": " + SDL_GetError();
+    close();
+    return false;
+  }
+
+  double displayRefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+      return mode.refresh_rate;
+    }
+    return 60.0;
+  }
+
+  // The surface is remade by SDL after every resize (and may then sit at the
+  // same address), so it is looked up each frame.
+  bool attachSurface() {
+    SDL_Surface* current = SDL_GetWindowSurface(window);
+    if (!current || current->w < 1 || current->h < 1) return false;
+    if (current == surface && !surfaceStale && current->w == surfaceSize.width &&
+        current->h == surfaceSize.height && current->format->format == surfaceFormat) {
+      return true;
+    }
+    surface = current;
+    surfaceSize = {current->w, current->h};
+    surfaceFormat = current->format->format;
+    surfaceStale = false;
+    box = letterboxRect(current->w, current->h);
+    direct = hasByteChannels(*current->format);
+    PackedPalette palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const Uint32 rgb = paletteRgb[i];
+      palette[i] = direct ? SDL_MapRGB(current->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb))
+                          : 0xFF000000u | rgb;
+    }
+    scaler.configure(box.width, box.height, palette);
+    staging.assign(direct ? 0 : std::size_t(box.width) * box.height, 0);
+    paintBars = true;
+    return true;
+  }
+
+  void fillBars() {
+    const int right = box.x + box.width;
+    const int bottom = box.y + box.height;
+    const SDL_Rect bars[] = {{0, 0, surface->w, box.y},
+                             {0, bottom, surface->w, surface->h - bottom},
+                             {0, box.y, box.x, box.height},
+                             {right, box.y, surface->w - right, box.height}};
+    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+
+  Uint8* boxRow(int row) const {
+    return static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(box.y + row) * surface->pitch +
+           std::ptrdiff_t(box.x) * surface->format->BytesPerPixel;
+  }
+
+  void render(const Picture& picture) {
+    needsRedraw = false;
+    if (!attachSurface()) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (paintBars) {
+      fillBars();
+      scaler.invalidate();
+    }
+    std::vector<RowBand> bands;
+    if (direct) {
+      bands = scaler.draw(picture, boxRow(0), surface->pitch);
+    } else {
+      // Any other format goes through a 32-bit copy, converted band by band.
+      const int pitch = box.width * 4;
+      bands = scaler.draw(picture, staging.data(), pitch);
+      for (const RowBand& band : bands) {
+        SDL_ConvertPixels(box.width, band.count, SDL_PIXELFORMAT_ARGB8888,
+                          &staging[std::size_t(band.first) * box.width], pitch,
+                          surface->format->format, boxRow(band.first), surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+
+    int shown = 0;
+    if (paintBars || pushWhole) {
+      shown = SDL_UpdateWindowSurface(window);
+    } else if (!bands.empty()) {
+      rects.clear();
+      for (const RowBand& band : bands) {
+        rects.push_back({box.x, box.y + band.first, box.width, band.count});
+      }
+      shown = SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+    }
+    paintBars = false;
+    pushWhole = false;
+    // A surface lost under us is fetched anew and drawn whole next frame.
+    if (shown != 0) surfaceStale = true;
+  }
+
+  void pushKey(std::string key) {
+    if (!key.empty() && keys.size() < keyQueueLimit) keys.push_back(std::move(key));
+  }
+
+  // Without a window manager (a bare X server) nobody resizes a window asked
+  // to go full-screen, so the window is first moved over the whole display
+  // by hand, and its own place is put back on the way out.
+  void toggleFullScreen() {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+      SDL_SetWindowFullscreen(window, 0);
+      SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+      SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+    } else {
+      SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+      SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+      SDL_Rect display{};
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)),
+                               &display) == 0) {
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+      }
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    showCursorForMode();
+    surfaceStale = true;
+    needsRedraw = true;
+  }
+
+  void showCursorForMode() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+  }
+
+  void handleKeyDown(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    const Uint16 mod = key.keysym.mod;
+    const bool alt = (mod & KMOD_ALT) != 0;
+    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+    if (sym == SDLK_F11 || (enter && alt)) {
+      if (!key.repeat) toggleFullScreen();
+      return;
+    }
+    if (sym == SDLK_ESCAPE) return pushKey("\x1b");
+    if (enter) return pushKey("\r");
+    if (sym == SDLK_BACKSPACE) return pushKey("\b");
+    if (sym == SDLK_TAB) return pushKey("\t");
+    // Control letters have codes 1-26 but arrive as no text.
+    if ((mod & KMOD_CTRL) && !alt && sym >= SDLK_a && sym <= SDLK_z) {
+      return pushKey(std::string(1, char(sym - SDLK_a + 1)));
+    }
+    pushKey(keyWithoutCode(sym, mod));
+  }
+
+  // Text arrives as UTF-8; only plain ASCII has a one-byte code here.
+  void handleText(const char* text) {
+    for (const char* c = text; *c; ++c) {
+      const auto byte = static_cast<unsigned char>(*c);
+      if (byte >= 0x20 && byte < 0x7F) pushKey(std::string(1, *c));
+    }
+  }
+
+  void handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT: ending = true; break;
+      case SDL_KEYDOWN: handleKeyDown(event.key); break;
+      case SDL_TEXTINPUT: handleText(event.text.text); break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) ending = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          surfaceStale = true;
+          needsRedraw = true;
+        }
+        // The surface still holds the picture; the display only lost its copy.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          pushWhole = true;
+          needsRedraw = true;
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+  }
+
+  // Ending must not wait out a slow frame.
+  bool waitCutShort() const {
+    return ending || recordedStopSignal() != 0 || std::find(keys.begin(), keys.end(), "\x1b") != keys.end();
+  }
+
+  // A running deadline keeps the average rate of the pace; a frame late by
+  // more than a period starts afresh instead of rushing to catch up.
+  void waitOutFrame() {
+    if (framePeriod == Clock::duration::zero()) return;
+    nextFrame += framePeriod;
+    if (nextFrame + framePeriod < Clock::now()) nextFrame = Clock::now();
+    for (;;) {
+      if (needsRedraw) render(scaler.drawn());
+      const auto now = Clock::now();
+      if (now >= nextFrame || waitCutShort()) return;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now);
+      if (left.count() >= 2) {
+        SDL_Event event;
+        const int slice = std::min<int>(eventSliceMs, int(left.count()) - 1);
+        if (SDL_WaitEventTimeout(&event, slice)) {
+          handleEvent(event);
+          pollEvents();
+        }
+      } else {
+        std::this_thread::sleep_for(nextFrame - now);
+      }
+    }
+  }
+
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;
+  PixelSize surfaceSize;
+  Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+  PixelRect box;
+  bool direct = true;
+  WindowScaler scaler;
+  std::vector<std::uint32_t> staging;
+  std::vector<SDL_Rect> rects;
+  SDL_Rect windowedPlace{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
+                         windowedWidth, windowedHeight};
+  bool videoStarted = false;
+  bool ending = false;
+  bool needsRedraw = false;
+  bool surfaceStale = true;
+  bool paintBars = true;
+  bool pushWhole = false;
+  Clock::duration framePeriod = Clock::duration::zero();
+  Clock::time_point nextFrame;
+  std::deque<std::string> keys;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options,
+                                               std::string& error) {
+  auto presenter = std::make_unique<WindowPresenter>();
+  if (!presenter->open(options, error)) return nullptr;
+  return presenter;
+}
+
+bool windowDisplayReachable() {
+  // Without a display named anywhere, don't let the video drivers probe (and
+  // complain on standard error) at all.
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool reachable =
+      isRealVideoDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return reachable;
+}
+
+}  // namespace pelmorin

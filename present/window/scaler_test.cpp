@@ -1,0 +1,378 @@
+#include "present/window/scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelmorin {
+namespace {
+
+constexpr std::uint32_t opaque = 0xFF000000u;
+constexpr std::uint32_t sentinel = 0x12345678u;
+
+// The palette as the window surface would have it, alpha set, so a blend
+// that spilled from one channel into the next would show in the alpha.
+PackedPalette opaquePalette() {
+  PackedPalette palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = opaque | paletteRgb[i];
+  return palette;
+}
+
+int channel(std::uint32_t colour, int shift) { return int((colour >> shift) & 0xFF); }
+
+// A destination with spare bytes after every row that nobody may touch.
+struct Destination {
+  static constexpr int spare = 16;
+  Destination(int columns, int rows)
+      : width(columns), height(rows), pixels(std::size_t(columns + spare) * rows, sentinel) {}
+  int pitch() const { return (width + spare) * 4; }
+  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * (width + spare) + x]; }
+  void fill(std::uint32_t value) { std::fill(pixels.begin(), pixels.end(), value); }
+  bool rowUntouched(int y) const {
+    for (int x = 0; x < width + spare; ++x) {
+      if (pixels[std::size_t(y) * (width + spare) + x] != sentinel) return false;
+    }
+    return true;
+  }
+  int width;
+  int height;
+  std::vector<std::uint32_t> pixels;
+};
+
+class WindowScalerTest : public ::testing::Test {
+ protected:
+  std::vector<RowBand> drawAt(int width, int height, const Picture& shown) {
+    scaler.configure(width, height, opaquePalette());
+    destination = std::make_unique<Destination>(width, height);
+    return draw(shown);
+  }
+  std::vector<RowBand> draw(const Picture& shown) {
+    return scaler.draw(shown, destination->pixels.data(), destination->pitch());
+  }
+  WindowScaler scaler;
+  std::unique_ptr<Destination> destination;
+};
+
+// Every output pixel's weights add up to one whole pixel and come in source
+// order; an enlarged axis never mixes more than two. Unless shrunk so far
+// that a source pixel's share rounds to nothing (640 into one pixel), every
+// source pixel is used and each output pixel takes neighbouring ones.
+TEST(ScaleAxis, WeightsAreWholeOrderedAndAtMostTwoWhenEnlarging) {
+  const int sizes[][2] = {{640, 640}, {640, 1280}, {640, 1440}, {640, 1920}, {640, 2560},
+                          {200, 480}, {200, 960},  {200, 1080}, {200, 1440}, {200, 201},
+                          {640, 100}, {200, 7},    {640, 1}};
+  for (const auto& [source, output] : sizes) {
+    SCOPED_TRACE(::testing::Message() << source << " -> " << output);
+    const ScaleAxis axis(source, output);
+    const bool everySourceCounts = output * 8 >= source;
+    ASSERT_EQ(axis.outputCount(), output);
+    int previousLast = 0;
+    for (int i = 0; i < output; ++i) {
+      const auto taps = axis.taps(i);
+      ASSERT_FALSE(taps.empty());
+      if (output >= source) {
+        EXPECT_LE(taps.size(), 2u) << "output " << i;
+      }
+      int sum = 0;
+      for (std::size_t t = 0; t < taps.size(); ++t) {
+        EXPECT_GT(taps[t].weight, 0);
+        if (t > 0 && everySourceCounts) {
+          EXPECT_EQ(taps[t].source, taps[t - 1].source + 1);
+        }
+        if (t > 0) {
+          EXPECT_GT(taps[t].source, taps[t - 1].source);
+        }
+        sum += taps[t].weight;
+      }
+      EXPECT_EQ(sum, fullWeight) << "output " << i;
+      EXPECT_GE(taps.front().source, previousLast);
+      if (everySourceCounts) {
+        EXPECT_LE(taps.front().source, previousLast + 1) << "a source pixel left out";
+      }
+      previousLast = taps.back().source;
+      EXPECT_LT(previousLast, source);
+    }
+    if (everySourceCounts) {
+      EXPECT_EQ(axis.taps(0).front().source, 0);
+      EXPECT_EQ(axis.taps(output - 1).back().source, source - 1);
+    }
+  }
+}
+
+TEST(ScaleAxis, WholeFactorsNeverBlend) {
+  for (const int factor : {1, 2, 3, 4}) {
+    const ScaleAxis axis(640, 640 * factor);
+    for (int i = 0; i < 640 * factor; ++i) {
+      const auto taps = axis.taps(i);
+      ASSERT_EQ(taps.size(), 1u) << factor << "x, output " << i;
+      EXPECT_EQ(taps[0], (ScaleTap{i / factor, fullWeight}));
+    }
+  }
+}
+
+TEST_F(WindowScalerTest, ASolidPictureStaysSolid) {
+  const int sizes[][2] = {{640, 480}, {1280, 960}, {1920, 1440}, {1440, 1080}, {1001, 750},
+                          {320, 240}, {3, 2}};
+  for (const std::uint8_t colour : {std::uint8_t(0), std::uint8_t(6), std::uint8_t(15)}) {
+    Picture solid;
+    solid.pixels.fill(colour);
+    for (const auto& [width, height] : sizes) {
+      SCOPED_TRACE(::testing::Message() << width << " x " << height << ", colour " << int(colour));
+      drawAt(width, height, solid);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(destination->at(x, y), opaque | paletteRgb[colour]) << x << ", " << y;
+        }
+        for (int x = width; x < width + Destination::spare; ++x) {
+          ASSERT_EQ(destination->at(x, y), sentinel) << "past the row end at " << y;
+        }
+      }
+    }
+  }
+}
+
+// One white source row (or column) on black: the brightness it leaves along
+// the output axis is its coverage there. Every source line must get the
+// same height to within one pixel, with at most one blended pixel at each
+// of its edges.
+struct EvenLinesCase {
+  int width;
+  int height;
+};
+
+class EvenLines : public WindowScalerTest,
+                  public ::testing::WithParamInterface<EvenLinesCase> {
+ protected:
+  void expectEven(int sourceCount, int outputCount, int source,
+                  const std::vector<double>& coverage) {
+    SCOPED_TRACE(::testing::Message() << "source line " << source);
+    const double share = double(outputCount) / sourceCount;
+    double total = 0;
+    int majority = 0;
+    int full = 0;
+    int partial = 0;
+    int firstLit = -1;
+    int lastLit = -1;
+    for (int i = 0; i < outputCount; ++i) {
+      const double c = coverage[i];
+      if (c <= 0) continue;
+      if (firstLit < 0) firstLit = i;
+      lastLit = i;
+      total += c;
+      if (c > 0.5) ++majority;
+      if (c >= 1) ++full; else ++partial;
+    }
+    EXPECT_NEAR(total, share, 0.02);
+    EXPECT_GE(majority, int(std::floor(share)));
+    EXPECT_LE(majority, int(std::ceil(share)));
+    EXPECT_LE(partial, 2);
+    EXPECT_EQ(lastLit - firstLit + 1, full + partial) << "lit lines are not together";
+  }
+};
+
+TEST_P(EvenLines, EverySourceRowGetsTheSameHeight) {
+  const auto [width, height] = GetParam();
+  Picture picture;
+  drawAt(width, height, picture);
+  for (int row = 0; row < screenHeight; ++row) {
+    if (row > 0) std::fill_n(&picture.at(0, row - 1), screenWidth, 0);
+    std::fill_n(&picture.at(0, row), screenWidth, 15);
+    draw(picture);
+    std::vector<double> coverage(height);
+    for (int y = 0; y < height; ++y) coverage[y] = channel(destination->at(width / 2, y), 0) / 255.0;
+    expectEven(screenHeight, height, row, coverage);
+  }
+}
+
+TEST_P(EvenLines, EverySourceColumnGetsTheSameWidth) {
+  const auto [width, height] = GetParam();
+  Picture picture;
+  drawAt(width, height, picture);
+  for (int column = 0; column < screenWidth; column += 5) {
+    picture.pixels.fill(0);
+    for (int y = 0; y < screenHeight; ++y) picture.at(column, y) = 15;
+    draw(picture);
+    std::vector<double> coverage(width);
+    for (int x = 0; x < width; ++x) coverage[x] = channel(destination->at(x, height / 2), 8) / 255.0;
+    expectEven(screenWidth, width, column, coverage);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, EvenLines,
+                         ::testing::Values(EvenLinesCase{640, 480}, EvenLinesCase{1280, 960},
+                                           EvenLinesCase{1920, 1440}, EvenLinesCase{1440, 1080},
+                                           EvenLinesCase{1001, 750}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.width) + "x" +
+                                  std::to_string(test.param.height);
+                         });
+
+// At exactly 1 x 2.4 (640 x 480), rows of alternating colours: every output
+// row is even across, and only those where two source rows meet are mixed.
+TEST_F(WindowScalerTest, RowsAtOneByTwoPointFourMixOnlyWhereTheyMeet) {
+  Picture picture;
+  for (int y = 0; y < screenHeight; ++y) std::fill_n(&picture.at(0, y), screenWidth, y % 2 ? 15 : 0);
+  drawAt(640, 480, picture);
+  // Output rows of one source row each come out pure; between them, one
+  // grey row where the two shares meet.
+  int pure = 0;
+  for (int y = 0; y < 480; ++y) {
+    const int level = channel(destination->at(0, y), 16);
+    if (level == 0 || level == 255) ++pure;
+    EXPECT_EQ(destination->at(0, y), destination->at(639, y)) << "row " << y << " is not even";
+  }
+  // 200 rows meet at 199 boundaries; 39 of those (every fifth, at 12, 24
+  // ...) fall exactly on an output row edge and mix nothing.
+  EXPECT_EQ(480 - pure, 199 - 39);
+}
+
+TEST_F(WindowScalerTest, ThreeTimesAcrossHasNoBlendedColumns) {
+  Picture picture;
+  for (int y = 0; y < screenHeight; ++y) {
+    for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x * 7 + 1) % 16);
+  }
+  drawAt(1920, 1440, picture);
+  for (const int y : {0, 7, 719, 1439}) {
+    for (int x = 0; x < 1920; ++x) {
+      ASSERT_EQ(destination->at(x, y), opaque | paletteRgb[picture.at(x / 3, 0)])
+          << "column " << x << ", row " << y;
+    }
+  }
+}
+
+// A boundary inside an output pixel mixes its two neighbours by the share of
+// the pixel each covers, channel by channel.
+struct BoundaryCase {
+  int width;
+  int height;
+  bool across;     // the boundary runs between columns, not rows
+  int boundary;    // first source line of the second colour
+  int output;      // the output line the boundary falls in
+  double share;    // of that output line covered by the first colour
+};
+
+TEST_F(WindowScalerTest, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
+  const BoundaryCase cases[] = {
+      {1440, 1080, true, 1, 2, 0.25},     // 2.25 across: the edge at 2.25
+      {960, 720, true, 1, 1, 0.5},        // 1.5 across: the edge at 1.5
+      {960, 720, true, 3, 4, 0.5},        // the edge at 4.5
+      {640, 480, false, 1, 2, 0.4},       // 2.4 down: the edge at 2.4
+      {640, 480, false, 2, 4, 0.8},       // the edge at 4.8
+      {1280, 960, false, 1, 4, 0.8},      // 4.8 down
+      {1920, 1080, false, 4, 21, 0.6},    // 5.4 down: the edge at 21.6
+  };
+  const std::uint8_t first = 12;   // light red
+  const std::uint8_t second = 3;   // cyan
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", edge before "
+                                      << c.boundary << (c.across ? " across" : " down"));
+    Picture picture;
+    for (int y = 0; y < screenHeight; ++y) {
+      for (int x = 0; x < screenWidth; ++x) {
+        picture.at(x, y) = (c.across ? x : y) < c.boundary ? first : second;
+      }
+    }
+    drawAt(c.width, c.height, picture);
+    const std::uint32_t got = c.across ? destination->at(c.output, 0) : destination->at(0, c.output);
+    for (const int shift : {0, 8, 16}) {
+      const double expected = c.share * channel(paletteRgb[first], shift) +
+                              (1 - c.share) * channel(paletteRgb[second], shift);
+      EXPECT_NEAR(channel(got, shift), expected, 1.0) << "channel at bit " << shift;
+    }
+    EXPECT_EQ(channel(got, 24), 0xFF) << "alpha";
+    // Its neighbours are pure.
+    const auto pureAt = [&](int line) {
+      return c.across ? destination->at(line, 0) : destination->at(0, line);
+    };
+    EXPECT_EQ(pureAt(c.output - 1), opaque | paletteRgb[first]);
+    EXPECT_EQ(pureAt(c.output + 1), opaque | paletteRgb[second]);
+  }
+}
+
+TEST_F(WindowScalerTest, AWholeDrawAfterEveryConfigureOrInvalidate) {
+  Picture picture;
+  EXPECT_EQ(drawAt(640, 480, picture), (std::vector<RowBand>{{0, 480}}));
+  EXPECT_TRUE(draw(picture).empty());
+  scaler.invalidate();
+  EXPECT_EQ(draw(picture), (std::vector<RowBand>{{0, 480}}));
+  EXPECT_EQ(drawAt(1280, 960, picture), (std::vector<RowBand>{{0, 960}}));
+  EXPECT_EQ(scaler.width(), 1280);
+  EXPECT_EQ(scaler.height(), 960);
+}
+
+TEST_F(WindowScalerTest, AnUnchangedPictureWritesNothing) {
+  Picture picture;
+  picture.at(100, 50) = 9;
+  drawAt(1280, 960, picture);
+  destination->fill(sentinel);
+  EXPECT_TRUE(draw(picture).empty());
+  for (int y = 0; y < 960; ++y) ASSERT_TRUE(destination->rowUntouched(y)) << "row " << y;
+}
+
+// One changed pixel: only the output rows that cover its source row are
+// reported and written; the rest of the destination is left alone.
+struct DirtyCase {
+  int width;
+  int height;
+  std::vector<int> changedRows;
+  std::vector<RowBand> expected;
+};
+
+TEST_F(WindowScalerTest, OnlyRowsCoveringChangedSourceRowsAreWritten) {
+  const DirtyCase cases[] = {
+      {640, 480, {0}, {{0, 3}}},          // [0, 2.4)
+      {640, 480, {1}, {{2, 3}}},          // [2.4, 4.8)
+      {640, 480, {2}, {{4, 4}}},          // [4.8, 7.2)
+      {640, 480, {4}, {{9, 3}}},          // [9.6, 12)
+      {640, 480, {199}, {{477, 3}}},      // [477.6, 480)
+      {1280, 960, {0}, {{0, 5}}},         // [0, 4.8)
+      {1280, 960, {1}, {{4, 6}}},         // [4.8, 9.6)
+      {1280, 960, {0, 1}, {{0, 10}}},     // neighbours join in one band
+      {1280, 960, {0, 100}, {{0, 5}, {480, 5}}},
+      {1920, 1440, {10}, {{72, 8}}},      // [72, 79.2)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", first changed row "
+                                      << c.changedRows.front());
+    Picture picture;
+    drawAt(c.width, c.height, picture);
+    destination->fill(sentinel);
+    for (const int row : c.changedRows) picture.at(321, row) = 14;
+    const auto bands = draw(picture);
+    EXPECT_EQ(bands, c.expected);
+    for (int y = 0; y < c.height; ++y) {
+      const bool inBand = std::any_of(c.expected.begin(), c.expected.end(), [&](const RowBand& b) {
+        return y >= b.first && y < b.first + b.count;
+      });
+      ASSERT_EQ(destination->rowUntouched(y), !inBand) << "row " << y;
+    }
+    EXPECT_EQ(scaler.drawn(), picture);
+  }
+}
+
+// The cache of scaled rows follows the picture: a row changed and changed
+// back comes out as it was, and a redraw from scratch matches the pieces.
+TEST_F(WindowScalerTest, DrawingByPiecesMatchesAWholeDraw) {
+  Picture picture;
+  for (int y = 0; y < screenHeight; ++y) {
+    for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x / 8 + y / 3) % 16);
+  }
+  drawAt(1440, 1080, picture);
+  for (int step = 0; step < 20; ++step) {
+    picture.at((step * 97) % screenWidth, (step * 31) % screenHeight) = std::uint8_t(step % 16);
+    draw(picture);
+  }
+  const std::vector<std::uint32_t> pieces = destination->pixels;
+  scaler.invalidate();
+  destination->fill(sentinel);
+  draw(picture);
+  EXPECT_EQ(destination->pixels, pieces);
+}
+
+}  // namespace
+}  // namespace pelmorin

@@ -1,0 +1,129 @@
+// Tones through SDL audio: the device runs all the time and a callback plays
+// whatever square wave the shared state asks for, silence otherwise.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+#include "present/window/sdl_tone.h"
+
+namespace pelmorin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double secondsPerTick = 0.055;
+constexpr double amplitude = 0.2 * 32767;  // loud enough, never harsh
+// A device that stops taking samples must not hold the chart for longer than
+// the tone itself plus this.
+constexpr auto stallMargin = std::chrono::milliseconds(250);
+
+// Shared with the audio thread; touched only under SDL_LockAudioDevice.
+struct ToneState {
+  double phase = 0;           // in cycles, 0 to 1
+  double cyclesPerSample = 0;  // 0 for a rest
+  std::int64_t samplesLeft = 0;
+};
+
+class AudioTone final : public ToneGenerator {
+ public:
+  // Leaves opened() false, and nothing held, when there is no device.
+  AudioTone() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = &AudioTone::fill;
+    wanted.userdata = &state;
+    SDL_AudioSpec got{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    sampleRate = got.freq;
+    SDL_PauseAudioDevice(device, 0);
+  }
+
+  ~AudioTone() override {
+    if (device == 0) return;
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool opened() const { return device != 0; }
+
+  void playTone(float hertz, float ticks) override {
+    const double seconds = double(ticks) * secondsPerTick;
+    if (!std::isfinite(seconds) || seconds <= 0) return;
+    waitForEarlierTone();
+    // A pitch that is no real positive frequency sounds as a rest.
+    const double step =
+        (std::isfinite(hertz) && hertz > 0) ? double(hertz) / sampleRate : 0;
+    SDL_LockAudioDevice(device);
+    state.phase = 0;
+    state.cyclesPerSample = step;
+    state.samplesLeft = std::llround(seconds * sampleRate);
+    SDL_UnlockAudioDevice(device);
+    soundingUntil = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(seconds));
+  }
+
+  void silence() override {
+    SDL_LockAudioDevice(device);
+    state.samplesLeft = 0;
+    SDL_UnlockAudioDevice(device);
+  }
+
+ private:
+  // Runs on the audio thread with the device locked.
+  static void fill(void* userdata, Uint8* stream, int bytes) {
+    ToneState& tone = *static_cast<ToneState*>(userdata);
+    auto* out = reinterpret_cast<Sint16*>(stream);
+    const int count = bytes / int(sizeof(Sint16));
+    for (int i = 0; i < count; ++i) {
+      out[i] = 0;
+      if (tone.samplesLeft <= 0) continue;
+      --tone.samplesLeft;
+      if (tone.cyclesPerSample == 0) continue;
+      out[i] = Sint16(tone.phase < 0.5 ? amplitude : -amplitude);
+      tone.phase += tone.cyclesPerSample;
+      tone.phase -= std::floor(tone.phase);
+    }
+  }
+
+  bool stillSounding() {
+    SDL_LockAudioDevice(device);
+    const bool sounding = state.samplesLeft > 0;
+    SDL_UnlockAudioDevice(device);
+    return sounding;
+  }
+
+  void waitForEarlierTone() {
+    const auto giveUp = soundingUntil + stallMargin;
+    while (stillSounding() && Clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  ToneState state;
+  SDL_AudioDeviceID device = 0;
+  int sampleRate = 48000;
+  Clock::time_point soundingUntil{};
+};
+
+}  // namespace
+
+std::unique_ptr<ToneGenerator> openAudioTone() {
+  auto tone = std::make_unique<AudioTone>();
+  if (!tone->opened()) return openSilentTone();
+  return tone;
+}
+
+}  // namespace pelmorin
