@@ -10,7 +10,6 @@
 
 namespace pelmorin {
 namespace {
-using Real = long double;
 
 constexpr float toneHertz = 1500;
 constexpr float toneTicks = 0.2f;
@@ -35,7 +34,7 @@ void startChart(ChartState& s, Screen& screen, ChartIo& io) {
 
 bool runFrame(ChartState& s, Screen& screen, ChartIo& io) {
   const Real eighths = Real(s.pixelStep) / 8;
-  s.pixelPhase = static_cast<float>(s.pixelStep - wholePart(eighths) * 8);
+  s.pixelPhase = static_cast<float>(s.pixelStep - floorToWhole(eighths) * 8);
 
   drawScaleRibbon(s, screen);
   computeLocalAngle(s);
@@ -57,7 +56,7 @@ bool runFrame(ChartState& s, Screen& screen, ChartIo& io) {
   screen.locateCursor(3, 7);
   screen.printText("delta pixels");
 
-  const Real groupPosition = eighths - wholePart(eighths);
+  const Real groupPosition = eighths - floorToWhole(eighths);
   if (groupPosition == 0) drawDegreeLabels(s, screen);
   drawEcliptic(s, screen);
   drawStarField(s, screen);

@@ -7,9 +7,9 @@
 
 namespace pelmorin {
 
-long double wholePart(long double x) { return std::floor(x); }
+Real floorToWhole(Real x) { return std::floor(x); }
 
-std::int32_t roundWhole(long double x) {
+std::int32_t roundWhole(Real x) {
   if (std::isnan(x)) return 0;
   constexpr auto lo = std::numeric_limits<std::int32_t>::min();
   constexpr auto hi = std::numeric_limits<std::int32_t>::max();

@@ -1,5 +1,4 @@
-// Number and text operations shared by every part of the chart. Reals are
-// evaluated in long double (64-bit mantissa) and stored as float by callers.
+// Number and text operations shared by every part of the chart.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +7,16 @@
 
 namespace pelmorin {
 
+// Every expression of the chart is evaluated in Real, with a 64-bit mantissa,
+// and rounded to float where its result is stored.
+using Real = long double;
+
 // INT: the largest whole number not greater than x.
-long double wholePart(long double x);
+Real floorToWhole(Real x);
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Values beyond the 32-bit range saturate; NaN gives 0.
-std::int32_t roundWhole(long double x);
+std::int32_t roundWhole(Real x);
 
 // a / b truncated toward zero. Division by zero gives 0, and the one
 // quotient that overflows (INT32_MIN / -1) saturates.

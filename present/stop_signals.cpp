@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace pelmorin {
 namespace {
@@ -15,7 +14,7 @@ void installStopSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = recordStop;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (const int signal : stopSignals) sigaction(signal, &action, nullptr);
 }
 
 int recordedStopSignal() { return stopSignal; }

@@ -3,7 +3,13 @@
 // is raised again.
 #pragma once
 
+#include <array>
+#include <csignal>
+
 namespace pelmorin {
+
+// The signals that ask the chart to end.
+inline constexpr std::array stopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 void installStopSignalHandlers();
 // The last stop signal received, or 0.

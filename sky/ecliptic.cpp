@@ -2,9 +2,10 @@
 
 #include <cmath>
 
+#include "platform/numbers.h"
+
 namespace pelmorin {
 namespace {
-using Real = long double;
 
 constexpr float amplitude = 39.166668f;  // 23.5 height units of 5/3 pixel
 constexpr int curveColour = 9;

@@ -4,7 +4,6 @@
 
 namespace pelmorin {
 namespace {
-using Real = long double;
 
 constexpr int scaleColour = 13;
 constexpr int labelColour = 15;
@@ -19,7 +18,7 @@ void drawScaleRibbon(const ChartState& s, Screen& screen) {
     // The previous tick's erase line cut the baseline; this puts it back.
     screen.drawLine(1, 100, 640, 100, scaleColour);
     const Real tenths = Real(tickIndex) / 10;
-    if (tenths - wholePart(tenths) != 0) {
+    if (tenths - floorToWhole(tenths) != 0) {
       screen.drawLine(erasedX, 97, erasedX, 105, 0);
       screen.drawLine(x, 97, x, 103, scaleColour);
     } else {
@@ -32,7 +31,7 @@ void drawScaleRibbon(const ChartState& s, Screen& screen) {
 void drawDegreeLabels(const ChartState& s, Screen& screen) {
   for (int labelIndex = 80; labelIndex >= 0; labelIndex -= 10) {
     const Real column =
-        Real(labelIndex) - 10 + wholePart(Real(s.pixelStep) / 8) + s.cellOffset;
+        Real(labelIndex) - 10 + floorToWhole(Real(s.pixelStep) / 8) + s.cellOffset;
     const Real reference = s.edgeAngle < labelIndex ? Real(s.edgeAngle) + 360 : s.edgeAngle;
     if (column > 1 && column < 76) {
       // Clears where this label stood one label frame ago.
@@ -40,7 +39,7 @@ void drawDegreeLabels(const ChartState& s, Screen& screen) {
       screen.printTextLine("   ");
       screen.locateCursor(labelRow, static_cast<float>(column));
       auto value = static_cast<float>(
-          wholePart((10 - Real(s.cellOffset) + reference) / 10) * 10 - labelIndex);
+          floorToWhole((10 - Real(s.cellOffset) + reference) / 10) * 10 - labelIndex);
       if (value == 0) value = 360;
       screen.setTextColour(labelColour);
       screen.printNumber(value);

@@ -5,7 +5,6 @@
 
 namespace pelmorin {
 namespace {
-using Real = long double;
 
 constexpr float heightScale = 1.6666666f;  // pixels per unit of height
 constexpr float centreRow = 100;
@@ -34,7 +33,7 @@ void drawFigure(const SkyFigure& figure, Real referenceAngle, float pixelPhase,
 }  // namespace
 
 void drawStarField(const ChartState& s, Screen& screen) {
-  const Real cellBase = wholePart(Real(s.edgeAngle) / 10) * 10;
+  const Real cellBase = floorToWhole(Real(s.edgeAngle) / 10) * 10;
   for (int cellBack = 80; cellBack >= 0; cellBack -= 10) {
     Real cellAngle = cellBase - cellBack;
     Real referenceAngle = s.edgeAngle;

@@ -1,8 +1,9 @@
 #include "sky/sun_marker.h"
 
+#include "platform/numbers.h"
+
 namespace pelmorin {
 namespace {
-using Real = long double;
 
 bool shown(Real angle, Real edge) { return angle <= edge && angle > edge - 80; }
 

@@ -6,7 +6,6 @@
 
 namespace pelmorin {
 namespace {
-using Real = long double;
 
 constexpr std::array<const char*, 12> monthNames = {
     "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
@@ -19,11 +18,11 @@ void drawClockPanel(Screen& screen, ChartIo& io) {
 
   const auto totalMinutes = static_cast<float>(Real(clockSeconds) / 60);
   const auto totalHours = static_cast<float>(Real(totalMinutes) / 60);
-  const auto hoursShown = static_cast<float>(wholePart(totalHours));
+  const auto hoursShown = static_cast<float>(floorToWhole(totalHours));
   const auto minutesShown =
-      static_cast<float>(wholePart(totalMinutes - wholePart(totalHours) * 60));
+      static_cast<float>(floorToWhole(totalMinutes - floorToWhole(totalHours) * 60));
   const auto secondsShown =
-      static_cast<float>(wholePart(clockSeconds - wholePart(totalMinutes) * 60));
+      static_cast<float>(floorToWhole(clockSeconds - floorToWhole(totalMinutes) * 60));
 
   screen.setTextColour(panelColour);
   screen.locateCursor(2, 67);

@@ -7,7 +7,6 @@
 namespace pelmorin {
 namespace {
 
-using Real = long double;
 
 // Days of the year before the first of each month. Every year divisible by
 // four is a leap year here, centuries included: the chart has always counted
@@ -22,7 +21,7 @@ constexpr std::array<float, 12> daysBeforeLeap = {0,   31,  60,  91,  121, 152,
 void lookUpCalendar(ChartState& s) {
   s.yearNumber = parseNumber(s.yearText);
   const Real quarter = Real(s.yearNumber) / 4;
-  const bool leap = quarter - wholePart(quarter) == 0;
+  const bool leap = quarter - floorToWhole(quarter) == 0;
   s.daysInYear = leap ? 366 : 365;
   const auto& column = leap ? daysBeforeLeap : daysBeforeCommon;
   for (int month = 1; month <= 12; ++month) {
@@ -46,16 +45,16 @@ void computeStartAngles(ChartState& s, ChartIo& io) {
   // 3759.84 is 10.444 days of 360 degrees: the angle passes 360 on 21 December.
   s.dayOfYearAngle = static_cast<float>(
       ((Real(s.dayNumber) + s.daysBeforeMonth) * 360 + Real(3759.84f)) / s.daysInYear);
-  s.sunAngle = static_cast<float>(wholePart(s.dayOfYearAngle) - 90);
+  s.sunAngle = static_cast<float>(floorToWhole(s.dayOfYearAngle) - 90);
 
   // At noon the sun's angle stands under the meridian mark, 40 degrees in.
   s.edgeAngle =
-      static_cast<float>(wholePart(s.clockDegrees) - 180 + Real(s.sunAngle) + 40);
+      static_cast<float>(floorToWhole(s.clockDegrees) - 180 + Real(s.sunAngle) + 40);
   if (s.edgeAngle <= 0) s.edgeAngle = static_cast<float>(Real(s.edgeAngle) + 360);
   if (s.edgeAngle > 360) s.edgeAngle = static_cast<float>(Real(s.edgeAngle) - 360);
 
   s.cellOffset = static_cast<float>(Real(s.edgeAngle) -
-                                    wholePart(Real(s.edgeAngle) / 10) * 10);
+                                    floorToWhole(Real(s.edgeAngle) / 10) * 10);
 }
 
 void computeLocalAngle(ChartState& s) {

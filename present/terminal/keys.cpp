@@ -4,49 +4,44 @@ namespace pelmorin {
 namespace {
 
 constexpr unsigned char escapeByte = 0x1b;
+constexpr unsigned char deleteByte = 0x7f;
 // Sequences longer than this are nobody's key; the rest of one is dropped.
 constexpr std::size_t longestParameters = 32;
 
 bool isParameterOrIntermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x3f; }
 bool isFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
 
-char functionKey(int number) {
-  if (number <= 10) return static_cast<char>(extendedKey::f1 + number - 1);
-  return number == 11 ? extendedKey::f11 : extendedKey::f12;
-}
-
 // The key of a letter-ended sequence, both as CSI and SS3 send them.
-char letterKey(unsigned char final) {
+unsigned char letterKey(unsigned char final) {
   switch (final) {
-    case 'A': return extendedKey::up;
-    case 'B': return extendedKey::down;
-    case 'C': return extendedKey::right;
-    case 'D': return extendedKey::left;
-    case 'H': return extendedKey::home;
-    case 'F': return extendedKey::end;
-    case 'Z': return extendedKey::backTab;
-    case 'P': return functionKey(1);
-    case 'Q': return functionKey(2);
-    case 'R': return functionKey(3);
-    case 'S': return functionKey(4);
-    default: return extendedKey::unknown;
+    case 'A': return keyCode::up;
+    case 'B': return keyCode::down;
+    case 'C': return keyCode::right;
+    case 'D': return keyCode::left;
+    case 'H': return keyCode::home;
+    case 'F': return keyCode::end;
+    case 'Z': return keyCode::backTab;
+    case 'P': return functionKeyCode(1);
+    case 'Q': return functionKeyCode(2);
+    case 'R': return functionKeyCode(3);
+    case 'S': return functionKeyCode(4);
+    default: return keyCode::unknown;
   }
 }
 
 // The key of "ESC [ number ~".
-char tildeKey(int number) {
+unsigned char tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return extendedKey::home;
-    case 2: return extendedKey::insert;
-    case 3: return extendedKey::del;
-    case 4: case 8: return extendedKey::end;
-    case 5: return extendedKey::pageUp;
-    case 6: return extendedKey::pageDown;
-    case 11: case 12: case 13: case 14: case 15: return functionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(number - 11);
-    case 23: return extendedKey::f11;
-    case 24: return extendedKey::f12;
-    default: return extendedKey::unknown;
+    case 1: case 7: return keyCode::home;
+    case 2: return keyCode::insert;
+    case 3: return keyCode::del;
+    case 4: case 8: return keyCode::end;
+    case 5: return keyCode::pageUp;
+    case 6: return keyCode::pageDown;
+    case 11: case 12: case 13: case 14: case 15: return functionKeyCode(number - 10);
+    case 17: case 18: case 19: case 20: case 21: return functionKeyCode(number - 11);
+    case 23: case 24: return functionKeyCode(number - 12);
+    default: return keyCode::unknown;
   }
 }
 
@@ -92,11 +87,11 @@ void KeyDecoder::settle() {
     case State::ground: break;
     case State::escape: push("\x1b"); break;
     case State::csi:
-      if (parameters_.empty()) pushExtended(static_cast<char>('[' | 0x80));
-      else pushExtended(extendedKey::unknown);
+      if (parameters_.empty()) pushExtended(altKeyCode('['));
+      else pushExtended(keyCode::unknown);
       break;
-    case State::ss3: pushExtended(static_cast<char>('O' | 0x80)); break;
-    case State::linuxFunction: pushExtended(extendedKey::unknown); break;
+    case State::ss3: pushExtended(altKeyCode('O')); break;
+    case State::linuxFunction: pushExtended(keyCode::unknown); break;
   }
   state_ = State::ground;
   parameters_.clear();
@@ -106,6 +101,7 @@ void KeyDecoder::takeByte(unsigned char byte) {
   switch (state_) {
     case State::ground:
       if (byte == escapeByte) state_ = State::escape;
+      else if (byte == deleteByte) push("\b");  // what most terminals send for Backspace
       else push(std::string(1, static_cast<char>(byte)));
       return;
 
@@ -117,7 +113,7 @@ void KeyDecoder::takeByte(unsigned char byte) {
       } else if (byte == escapeByte) {
         push("\x1b");  // the first of two Escapes stands alone
       } else {
-        pushExtended(static_cast<char>(byte | 0x80));  // Alt+byte
+        pushExtended(altKeyCode(static_cast<char>(byte)));  // Alt+key
         state_ = State::ground;
       }
       return;
@@ -148,8 +144,8 @@ void KeyDecoder::takeByte(unsigned char byte) {
 
     case State::linuxFunction:
       if (isFinal(byte)) {
-        pushExtended(byte >= 'A' && byte <= 'E' ? functionKey(byte - 'A' + 1)
-                                                : extendedKey::unknown);
+        pushExtended(byte >= 'A' && byte <= 'E' ? functionKeyCode(byte - 'A' + 1)
+                                                : keyCode::unknown);
         state_ = State::ground;
         return;
       }
@@ -157,7 +153,7 @@ void KeyDecoder::takeByte(unsigned char byte) {
   }
   // A byte that cannot belong to the sequence ends it unnamed and then counts
   // on its own (it may be the Escape of the next one).
-  pushExtended(extendedKey::unknown);
+  pushExtended(keyCode::unknown);
   state_ = State::ground;
   parameters_.clear();
   takeByte(byte);

@@ -1,4 +1,5 @@
-// Turns the bytes a terminal sends for key presses into the chart's keys.
+// Turns the bytes a terminal sends for key presses into the chart's keys,
+// in the texts of platform/key_codes.h.
 // Pure: it is fed bytes and the time they were read, and never touches the
 // terminal, so every timing case can be replayed in a test.
 #pragma once
@@ -9,27 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace pelmorin {
+#include "platform/key_codes.h"
 
-// The second byte of the "\0"-led keys. The navigation and function keys take
-// the codes a PC keyboard gives them; Alt+key is the key's byte with bit 7 set.
-namespace extendedKey {
-inline constexpr char unknown = 0;  // a sequence we have no name for
-inline constexpr char backTab = 15;
-inline constexpr char f1 = 59;  // F1-F10 are 59-68
-inline constexpr char home = 71;
-inline constexpr char up = 72;
-inline constexpr char pageUp = 73;
-inline constexpr char left = 75;
-inline constexpr char right = 77;
-inline constexpr char end = 79;
-inline constexpr char down = 80;
-inline constexpr char pageDown = 81;
-inline constexpr char insert = 82;
-inline constexpr char del = 83;
-inline constexpr char f11 = 87;
-inline constexpr char f12 = 88;
-}  // namespace extendedKey
+namespace pelmorin {
 
 class KeyDecoder {
  public:
@@ -61,7 +44,7 @@ class KeyDecoder {
   void settle();
   void finishCsi(unsigned char final);
   void push(std::string key) { keys_.push_back(std::move(key)); }
-  void pushExtended(char code) { push(std::string{'\0', code}); }
+  void pushExtended(unsigned char code) { push(extendedKeyText(code)); }
 
   State state_ = State::ground;
   std::string parameters_;  // the parameter bytes of the sequence so far

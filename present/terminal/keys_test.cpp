@@ -13,8 +13,8 @@ using Clock = KeyDecoder::Clock;
 
 const Clock::time_point start{};
 
-std::string extended(char code) { return std::string{'\0', code}; }
-std::string alt(char key) { return extended(static_cast<char>(key | 0x80)); }
+std::string extended(unsigned char code) { return extendedKeyText(code); }
+std::string alt(char key) { return extended(altKeyCode(key)); }
 
 std::vector<std::string> drain(KeyDecoder& decoder) {
   std::vector<std::string> keys;
@@ -49,24 +49,27 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"loneEscape", "\x1b", {"\x1b"}},
         SequenceCase{"twoEscapes", "\x1b\x1b", {"\x1b", "\x1b"}},
         SequenceCase{"csiArrows", "\x1b[A\x1b[B\x1b[C\x1b[D",
-                     {extended(extendedKey::up), extended(extendedKey::down),
-                      extended(extendedKey::right), extended(extendedKey::left)}},
-        SequenceCase{"ss3Arrow", "\x1bOA", {extended(extendedKey::up)}},
-        SequenceCase{"modifiedArrow", "\x1b[1;5C", {extended(extendedKey::right)}},
+                     {extended(keyCode::up), extended(keyCode::down),
+                      extended(keyCode::right), extended(keyCode::left)}},
+        SequenceCase{"ss3Arrow", "\x1bOA", {extended(keyCode::up)}},
+        SequenceCase{"modifiedArrow", "\x1b[1;5C", {extended(keyCode::right)}},
         SequenceCase{"tildeKeys", "\x1b[5~\x1b[3~\x1b[15~\x1b[24~",
-                     {extended(extendedKey::pageUp), extended(extendedKey::del),
-                      extended(static_cast<char>(extendedKey::f1 + 4)),
-                      extended(extendedKey::f12)}},
+                     {extended(keyCode::pageUp), extended(keyCode::del),
+                      extended(keyCode::f1 + 4),
+                      extended(keyCode::f12)}},
         SequenceCase{"functionKeys", "\x1bOP\x1b[[A\x1b[1;2S",
-                     {extended(extendedKey::f1), extended(extendedKey::f1),
-                      extended(static_cast<char>(extendedKey::f1 + 3))}},
-        SequenceCase{"unknownSequence", "\x1b[200~", {extended(extendedKey::unknown)}},
+                     {extended(keyCode::f1), extended(keyCode::f1),
+                      extended(keyCode::f1 + 3)}},
+        SequenceCase{"unknownSequence", "\x1b[200~", {extended(keyCode::unknown)}},
         SequenceCase{"altKey", "\x1bx", {alt('x')}},
         SequenceCase{"altBracketAlone", "\x1b[", {alt('[')}},
-        SequenceCase{"mixed", "a\x1b[Bb\x1b", {"a", extended(extendedKey::down), "b", "\x1b"}},
-        SequenceCase{"brokenByControlByte", "\x1b[1;2\x03", {extended(extendedKey::unknown), "\x03"}},
+        SequenceCase{"altOAlone", "\x1bO", {alt('O')}},
+        SequenceCase{"altWithoutACode", "\x1b!", {extended(keyCode::unknown)}},
+        SequenceCase{"backspaceAsDelete", "\x7f", {"\b"}},
+        SequenceCase{"mixed", "a\x1b[Bb\x1b", {"a", extended(keyCode::down), "b", "\x1b"}},
+        SequenceCase{"brokenByControlByte", "\x1b[1;2\x03", {extended(keyCode::unknown), "\x03"}},
         SequenceCase{"brokenByEscape", "\x1b[1\x1b[A",
-                     {extended(extendedKey::unknown), extended(extendedKey::up)}}),
+                     {extended(keyCode::unknown), extended(keyCode::up)}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(KeyDecoder, EscapeWaitsForTheNextByteBeforeCountingAsAKey) {
@@ -90,7 +93,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   EXPECT_FALSE(decoder.hasKey());
   decoder.feed("1;5", start + 45ms);
   decoder.feed("A", start + 70ms);
-  EXPECT_EQ(drain(decoder), std::vector<std::string>{extended(extendedKey::up)});
+  EXPECT_EQ(drain(decoder), std::vector<std::string>{extended(keyCode::up)});
 }
 
 struct GapCase {
@@ -110,8 +113,8 @@ TEST_P(EscapeGap, ByteAfterEscapeContinuesItOnlyWithinTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timing, EscapeGap,
-    ::testing::Values(GapCase{0ms, {extended(extendedKey::up)}},
-                      GapCase{29ms, {extended(extendedKey::up)}},
+    ::testing::Values(GapCase{0ms, {extended(keyCode::up)}},
+                      GapCase{29ms, {extended(keyCode::up)}},
                       GapCase{30ms, {"\x1b", "[", "A"}},
                       GapCase{500ms, {"\x1b", "[", "A"}}),
     [](const auto& test) { return std::to_string(test.param.gap.count()) + "ms"; });
@@ -122,7 +125,7 @@ TEST(KeyDecoder, KeysComeOutOldestFirstThenNothing) {
   decoder.feed("\x1b[D", start + 1ms);
   decoder.feed("y", start + 2ms);
   EXPECT_EQ(decoder.take(), "x");
-  EXPECT_EQ(decoder.take(), extended(extendedKey::left));
+  EXPECT_EQ(decoder.take(), extended(keyCode::left));
   EXPECT_EQ(decoder.take(), "y");
   EXPECT_EQ(decoder.take(), "");
   EXPECT_FALSE(decoder.hasKey());

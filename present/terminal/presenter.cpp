@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "present/frame_pacer.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/keys.h"
@@ -19,16 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double defaultFramesPerSecond = 60;
-// A frame longer than this is as good as none coming; it also keeps the
-// deadline arithmetic far from overflowing.
-constexpr double longestFrameSeconds = 86400;
-
-std::optional<Clock::duration> framePeriod(double framesPerSecond) {
-  if (std::isinf(framesPerSecond) && framesPerSecond > 0) return std::nullopt;
-  if (!(framesPerSecond > 0)) framesPerSecond = defaultFramesPerSecond;
-  const double seconds = std::min(1 / framesPerSecond, longestFrameSeconds);
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
 
 class TerminalPresenter final : public Presenter {
  public:
@@ -37,7 +28,7 @@ class TerminalPresenter final : public Presenter {
       : session_(std::move(session)),
         mapper_(options.sextants),
         encoder_(encoding),
-        period_(framePeriod(options.framesPerSecond)) {
+        pacer_(options.framesPerSecond, defaultFramesPerSecond) {
     fitToTerminal();
   }
 
@@ -112,19 +103,10 @@ class TerminalPresenter final : public Presenter {
   // Reads the keyboard until the frame's deadline. A key, a signal or a
   // resize is seen at once even when frames are far apart.
   void waitForDeadline() {
-    const Clock::time_point now = Clock::now();
-    if (!period_) {
-      deadline_ = now;
-    } else if (!paced_) {
-      deadline_ = now + *period_;
-      paced_ = true;
-    } else {
-      deadline_ += *period_;
-      if (deadline_ < now) deadline_ = now;  // late: start the rhythm again
-    }
+    const Clock::time_point deadline = pacer_.nextDeadline(Clock::now());
     do {
       if (keyOrEndWaiting()) return;
-      Clock::time_point until = deadline_;
+      Clock::time_point until = deadline;
       if (const auto settle = keys_.deadline()) until = std::min(until, *settle);
       std::string bytes;
       const auto outcome = session_->waitForInput(until - Clock::now(), bytes);
@@ -132,7 +114,7 @@ class TerminalPresenter final : public Presenter {
       if (!bytes.empty()) keys_.feed(bytes, read);
       keys_.expire(read);
       if (outcome == TerminalSession::Wait::signal) handleSignals();
-    } while (Clock::now() < deadline_);
+    } while (Clock::now() < deadline);
   }
 
   std::unique_ptr<TerminalSession> session_;
@@ -142,9 +124,7 @@ class TerminalPresenter final : public Presenter {
   CellGrid cells_{};
   bool haveFrame_ = false;
   bool tooSmall_ = false;
-  std::optional<Clock::duration> period_;
-  Clock::time_point deadline_{};
-  bool paced_ = false;
+  FramePacer pacer_;
   bool ended_ = false;
   int signal_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "present/terminal/session.h"
 
+#include "present/stop_signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -35,7 +37,6 @@ int wakeWrite = -1;
 
 bool sessionOpen = false;
 
-constexpr std::array endingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr std::array eventSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -44,7 +45,7 @@ struct SavedAction {
   struct sigaction action;
   bool replaced;
 };
-std::array<SavedAction, endingSignals.size() + crashSignals.size() + eventSignals.size() + 1>
+std::array<SavedAction, stopSignals.size() + crashSignals.size() + eventSignals.size() + 1>
     savedActions;
 
 void wake() {
@@ -112,7 +113,7 @@ void install() {
     sigemptyset(&action.sa_mask);
     saved.replaced = sigaction(signal, &action, nullptr) == 0;
   };
-  for (const int signal : endingSignals) take(signal, onSignal, 0, true);
+  for (const int signal : stopSignals) take(signal, onSignal, 0, true);
   for (const int signal : eventSignals) take(signal, onSignal, SA_RESTART, signal == SIGTSTP);
   for (const int signal : crashSignals) take(signal, onCrash, SA_RESETHAND, false);
   // A vanished terminal shows up as EPIPE or EIO from write instead.

@@ -12,13 +12,16 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <vector>
 
+#include "present/frame_pacer.h"
 #include "present/window/presenter.h"
 #include "present/stop_signals.h"
 #include "present/window/geometry.h"
 #include "present/window/scaler.h"
+#include "present/window/sdl_keys.h"
 
 namespace pelmorin {
 namespace {
@@ -31,45 +34,6 @@ constexpr int windowedHeight = 960;
 constexpr std::size_t keyQueueLimit = 32;
 // How often events are looked at while a long frame is waited out.
 constexpr int eventSliceMs = 15;
-
-std::string extendedKey(unsigned char code) { return std::string(1, '\0') + char(code); }
-
-// Keys without a character: "\0" and the classic PC scan code.
-std::string keyWithoutCode(SDL_Keycode sym, Uint16 mod) {
-  const bool numLock = (mod & KMOD_NUM) != 0;
-  switch (sym) {
-    case SDLK_UP: return extendedKey(72);
-    case SDLK_DOWN: return extendedKey(80);
-    case SDLK_LEFT: return extendedKey(75);
-    case SDLK_RIGHT: return extendedKey(77);
-    case SDLK_HOME: return extendedKey(71);
-    case SDLK_END: return extendedKey(79);
-    case SDLK_PAGEUP: return extendedKey(73);
-    case SDLK_PAGEDOWN: return extendedKey(81);
-    case SDLK_INSERT: return extendedKey(82);
-    case SDLK_DELETE: return extendedKey(83);
-    case SDLK_F12: return extendedKey(134);
-    default: break;
-  }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return extendedKey(59 + (sym - SDLK_F1));
-  // With num lock the keypad types digits (they arrive as text instead).
-  if (!numLock) {
-    switch (sym) {
-      case SDLK_KP_8: return extendedKey(72);
-      case SDLK_KP_2: return extendedKey(80);
-      case SDLK_KP_4: return extendedKey(75);
-      case SDLK_KP_6: return extendedKey(77);
-      case SDLK_KP_7: return extendedKey(71);
-      case SDLK_KP_1: return extendedKey(79);
-      case SDLK_KP_9: return extendedKey(73);
-      case SDLK_KP_3: return extendedKey(81);
-      case SDLK_KP_0: return extendedKey(82);
-      case SDLK_KP_PERIOD: return extendedKey(83);
-      default: break;
-    }
-  }
-  return {};
-}
 
 // Surfaces of four 8-bit channels in any order can be written directly: the
 // scaler blends channel by channel.
@@ -115,11 +79,6 @@ class WindowPresenter final : public Presenter {
       return false;
     }
     if (hasOwnFramebuffer(driver)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const bool paced = std::isfinite(options.framesPerSecond);
-    const bool displayPace = paced && options.framesPerSecond <= 0;
-    if (paced && options.framesPerSecond > 0) {
-      framePeriod = toDuration(1.0 / options.framesPerSecond);
-    }
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
@@ -135,10 +94,9 @@ class WindowPresenter final : public Presenter {
     if (!SDL_GetWindowSurface(window)) return fail("cannot draw in the window", error);
 
     // A window surface has no vsync; the display's rate is kept by the clock.
-    if (displayPace) framePeriod = toDuration(1.0 / displayRefreshRate());
+    pacer = FramePacer(options.framesPerSecond, displayRefreshRate());
     showCursorForMode();
     SDL_StartTextInput();
-    nextFrame = Clock::now();
     return true;
   }
 
@@ -166,11 +124,6 @@ class WindowPresenter final : public Presenter {
   }
 
  private:
-  static Clock::duration toDuration(double seconds) {
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(seconds));
-  }
-
   bool fail(const char* what, std::string& error) {
     error = std::string(what) + ": " + SDL_GetError();
     close();
@@ -302,30 +255,26 @@ class WindowPresenter final : public Presenter {
 
   void handleKeyDown(const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
-    const Uint16 mod = key.keysym.mod;
-    const bool alt = (mod & KMOD_ALT) != 0;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+    textOfAltKey = false;
     if (sym == SDLK_F11 || (enter && alt)) {
       if (!key.repeat) toggleFullScreen();
       return;
     }
-    if (sym == SDLK_ESCAPE) return pushKey("\x1b");
-    if (enter) return pushKey("\r");
-    if (sym == SDLK_BACKSPACE) return pushKey("\b");
-    if (sym == SDLK_TAB) return pushKey("\t");
-    // Control letters have codes 1-26 but arrive as no text.
-    if ((mod & KMOD_CTRL) && !alt && sym >= SDLK_a && sym <= SDLK_z) {
-      return pushKey(std::string(1, char(sym - SDLK_a + 1)));
-    }
-    pushKey(keyWithoutCode(sym, mod));
+    std::string typed = keyFromSdl(sym, key.keysym.mod);
+    // Alt with a character key still types that character as text, which
+    // must not arrive as a second key.
+    textOfAltKey = alt && !typed.empty() && sym > 0 && sym < 0x7F;
+    pushKey(std::move(typed));
   }
 
-  // Text arrives as UTF-8; only plain ASCII has a one-byte code here.
   void handleText(const char* text) {
-    for (const char* c = text; *c; ++c) {
-      const auto byte = static_cast<unsigned char>(*c);
-      if (byte >= 0x20 && byte < 0x7F) pushKey(std::string(1, *c));
+    if (textOfAltKey) {
+      textOfAltKey = false;
+      return;
     }
+    for (const char key : keysFromSdlText(text)) pushKey(std::string(1, key));
   }
 
   void handleEvent(const SDL_Event& event) {
@@ -359,12 +308,9 @@ class WindowPresenter final : public Presenter {
     return ending || recordedStopSignal() != 0 || std::find(keys.begin(), keys.end(), "\x1b") != keys.end();
   }
 
-  // A running deadline keeps the average rate of the pace; a frame late by
-  // more than a period starts afresh instead of rushing to catch up.
   void waitOutFrame() {
-    if (framePeriod == Clock::duration::zero()) return;
-    nextFrame += framePeriod;
-    if (nextFrame + framePeriod < Clock::now()) nextFrame = Clock::now();
+    if (!pacer.paced()) return;
+    const Clock::time_point nextFrame = pacer.nextDeadline(Clock::now());
     for (;;) {
       if (needsRedraw) render(scaler.drawn());
       const auto now = Clock::now();
@@ -401,8 +347,8 @@ class WindowPresenter final : public Presenter {
   bool surfaceStale = true;
   bool paintBars = true;
   bool pushWhole = false;
-  Clock::duration framePeriod = Clock::duration::zero();
-  Clock::time_point nextFrame;
+  bool textOfAltKey = false;  // the next text is that of an Alt key already taken
+  FramePacer pacer{std::numeric_limits<double>::infinity(), 0};
   std::deque<std::string> keys;
 };
 

@@ -127,6 +127,9 @@ TEST_F(WindowPresenterTest, KeysComeBackOneAFrameOldestFirst) {
       {keyDown(SDLK_KP_8, KMOD_NUM), {}},              // types "8" as text
       {keyDown(SDLK_LSHIFT), {}},
       {keyDown(SDLK_a), {}},  // a letter comes as text, not twice
+      {keyDown(SDLK_x, KMOD_LALT), {std::string("\0-", 2)}},
+      {text("x"), {}},  // the text of the Alt key just taken
+      {text("y"), {"y"}},
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {
