@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/frame_loop.h"
+#include "app/messages.h"
 #include "app/options.h"
 #include "app/show_on_poll_io.h"
 #include "present/headless_presenter.h"
@@ -19,10 +20,6 @@
 
 namespace pelmorin {
 namespace {
-
-void complain(const std::string& message) {
-  std::fprintf(stderr, "pelmorin-chart: %s\n", message.c_str());
-}
 
 std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
                                          std::string& error) {
@@ -71,7 +68,7 @@ std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
 int run(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.error.empty()) {
-    complain(parsed.error);
+    reportFault(parsed.error);
     return 2;
   }
   const ChartOptions& options = parsed.options;
@@ -85,7 +82,7 @@ int run(int argc, char** argv) {
   }
   std::string error;
   if (!options.snapshot.empty() && !checkSnapshotPath(options.snapshot, error)) {
-    complain("--snapshot: " + error + "; expected --snapshot=FILE.png in a writable folder");
+    reportFault("--snapshot: " + error + "; expected --snapshot=FILE.png in a writable folder");
     return 2;
   }
 
@@ -96,7 +93,7 @@ int run(int argc, char** argv) {
   Display display = Display::automatic;
   std::unique_ptr<Presenter> presenter = openPresenter(options, display, error);
   if (!presenter) {
-    complain(error);
+    reportFault(error);
     return 1;
   }
   const bool silent = options.mute || display == Display::headless;
@@ -117,7 +114,7 @@ int run(int argc, char** argv) {
   presenter.reset();
   int status = 0;
   if (!options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, error)) {
-    complain("--snapshot: " + error);
+    reportFault("--snapshot: " + error);
     status = 1;
   }
   SDL_Quit();

@@ -2,10 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include "app/messages.h"
 
 namespace pelmorin {
 
@@ -45,47 +42,7 @@ shown, 2 for a bad option.
 
 namespace {
 
-std::optional<long long> parseWholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  long long value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
-  }
-  return value;
-}
-
-std::optional<double> parsePositiveReal(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0)
-    return std::nullopt;
-  return value;
-}
-
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
-
-// Errors echo the arguments; a control character in one must neither break
-// the error's single line nor reach the terminal as it is.
-std::string printable(const std::string& text) {
-  std::string shown;
-  for (const char ch : text) {
-    const auto code = static_cast<unsigned char>(ch);
-    if (code >= 0x20 && code != 0x7F) {
-      shown += ch;
-    } else if (ch == '\n') {
-      shown += "\\n";
-    } else if (ch == '\t') {
-      shown += "\\t";
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
 
 ParsedOptions parseArguments(int argc, const char* const* argv) {
   ParsedOptions parsed;
@@ -103,12 +60,18 @@ ParsedOptions parseArguments(int argc, const char* const* argv) {
       return parsed;
     }
   }
-  std::string display, at, frames, fps;
-  auto* displayOption = app.add_option("--display", display);
-  auto* atOption = app.add_option("--at", at);
-  auto* framesOption = app.add_option("--frames", frames);
-  auto* fpsOption = app.add_option("--fps", fps);
-  auto* snapshotOption = app.add_option("--snapshot", o.snapshot);
+  struct ValueOption {
+    const char* name;
+    std::string (*take)(std::string_view, ChartOptions&);
+    std::string value;
+    CLI::Option* given = nullptr;
+  };
+  ValueOption valueOptions[] = {{"--display", takeDisplay, {}},
+                                {"--at", takeAt, {}},
+                                {"--frames", takeFrames, {}},
+                                {"--fps", takeFramesPerSecond, {}},
+                                {"--snapshot", takeSnapshot, {}}};
+  for (ValueOption& option : valueOptions) option.given = app.add_option(option.name, option.value);
   app.add_flag("--frozen", o.frozen);
   app.add_flag("--mute", o.mute);
   app.add_flag("--windowed", o.windowed);
@@ -132,49 +95,12 @@ ParsedOptions parseArguments(int argc, const char* const* argv) {
   }
   if (o.help || o.version) return parsed;
 
-  if (displayOption->count() > 0) {
-    if (display == "auto") o.display = Display::automatic;
-    else if (display == "window") o.display = Display::window;
-    else if (display == "terminal") o.display = Display::terminal;
-    else if (display == "headless") o.display = Display::headless;
-    else {
-      parsed.error = "--display: expected auto, window, terminal or headless, got " + inQuotes(display);
-      return parsed;
-    }
+  for (const ValueOption& option : valueOptions) {
+    if (option.given->count() == 0) continue;
+    parsed.error = option.take(option.value, o);
+    if (!parsed.error.empty()) return parsed;
   }
-  if (atOption->count() > 0) {
-    o.at = parseMoment(at);
-    if (!o.at) {
-      parsed.error = "--at: expected a real local moment as \"MM-DD-YYYY HH:MM:SS.hh\" "
-                     "(time and hundredths optional), got " + inQuotes(at);
-      return parsed;
-    }
-  }
-  if (o.frozen && !o.at) {
-    parsed.error = "--frozen: needs --at=\"MM-DD-YYYY HH:MM:SS\" to know which moment";
-    return parsed;
-  }
-  if (framesOption->count() > 0) {
-    o.frames = parseWholeNumber(frames);
-    if (!o.frames || *o.frames < 1) {
-      parsed.error = "--frames: expected a whole number of 1 or more, as --frames=N, got " + inQuotes(frames);
-      return parsed;
-    }
-  }
-  if (fpsOption->count() > 0) {
-    if (fps == "max") {
-      o.framesPerSecond = std::numeric_limits<double>::infinity();
-    } else if (const auto rate = parsePositiveReal(fps)) {
-      o.framesPerSecond = *rate;
-    } else {
-      parsed.error = "--fps: expected a number above 0 or max, as --fps=N, got " + inQuotes(fps);
-      return parsed;
-    }
-  }
-  if (snapshotOption->count() > 0 && o.snapshot.empty()) {
-    parsed.error = "--snapshot: expected a file name, as --snapshot=FILE.png";
-    return parsed;
-  }
+  parsed.error = checkTogether(o);
   return parsed;
 }
 
@@ -182,7 +108,7 @@ ParsedOptions parseArguments(int argc, const char* const* argv) {
 
 ParsedOptions parseOptions(int argc, const char* const* argv) {
   ParsedOptions parsed = parseArguments(argc, argv);
-  parsed.error = printable(parsed.error);
+  parsed.error = printableText(parsed.error);
   return parsed;
 }
 

@@ -41,11 +41,14 @@ TEST(OptionErrors, ControlCharactersInArgumentsAreShownEscaped) {
   }
 }
 
-// Bytes above ASCII are left alone: they spell names in UTF-8.
-TEST(OptionErrors, PrintableTextIsShownAsTyped) {
-  const ParsedOptions parsed = parse({"--display=t\xc3\xa9l\xc3\xa9"});
+// Bytes from 0x80 up are escaped too: an 8-bit terminal takes 0x80-0x9F as
+// control characters (0x9B starts a control sequence), and in UTF-8 they
+// are the second byte of many a letter.
+TEST(OptionErrors, BytesFromC1UpAreShownEscaped) {
+  const ParsedOptions parsed = parse({"--display=t\xc3\xa9l\xc2\x9b" "2J"});
   EXPECT_EQ(parsed.error,
-            "--display: expected auto, window, terminal or headless, got 't\xc3\xa9l\xc3\xa9'");
+            "--display: expected auto, window, terminal or headless, got "
+            "'t\\xC3\\xA9l\\xC2\\x9B2J'");
 }
 
 }  // namespace

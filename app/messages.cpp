@@ -1,0 +1,34 @@
+#include "app/messages.h"
+
+#include <cstdio>
+
+namespace pelmorin {
+
+std::string printableText(std::string_view text) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (code >= 0x20 && code < 0x7F) {
+      shown += ch;
+    } else if (ch == '\n') {
+      shown += "\\n";
+    } else if (ch == '\t') {
+      shown += "\\t";
+    } else {
+      shown += "\\x";
+      shown += hexDigits[code >> 4];
+      shown += hexDigits[code & 15];
+    }
+  }
+  return shown;
+}
+
+void reportFault(std::string_view message) {
+  const std::string line = "pelmorin-chart: " + printableText(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace pelmorin
