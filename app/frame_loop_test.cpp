@@ -79,12 +79,14 @@ TEST(FrameLoop, ToneSoundsThroughTheGroupOfATenthDegree) {
   };
   std::vector<int> firstGroup = {0, 1, 2, 3, 4, 5, 6, 7};
   std::vector<int> secondGroup = {8, 9, 10, 11, 12, 13, 14, 15};
+  // clang-format off
   const Case cases[] = {
       {noon, firstGroup},                 // local 360
       {noon - 10 * degree, firstGroup},   // local 350
       {noon - degree, secondGroup},       // local 359, then 360
       {noon + 3 * degree, {}},            // local 3 and 4
   };
+  // clang-format on
   for (const auto& c : cases) {
     Chart chart(c.clockSeconds, "03-22-2025");
     for (int frame = 0; frame < 16; ++frame) chart.frame();
@@ -146,8 +148,8 @@ TEST(FrameLoop, NothingIsLitOutsideTheStripAndThePrintedCells) {
   // Cells the chart prints into, as (row, first column, last column).
   const struct {
     int row, first, last;
-  } printed[] = {{1, 1, 34},   {2, 67, 72},  {3, 2, 18},   {3, 67, 72}, {4, 67, 72},
-                 {16, 1, 4},   {23, 58, 68}, {24, 58, 66}, {25, 57, 67}};
+  } printed[] = {{1, 1, 34}, {2, 67, 72},  {3, 2, 18},   {3, 67, 72}, {4, 67, 72},
+                 {16, 1, 4}, {23, 58, 68}, {24, 58, 66}, {25, 57, 67}};
   for (const char* date : {"02-10-2025", "06-21-2025", "10-01-2024"}) {
     Chart chart(noon, date);
     for (int frame = 0; frame < 2880; ++frame) {

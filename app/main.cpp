@@ -33,8 +33,9 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
     if (windowDisplayReachable()) chosen = Display::window;
     else if (isatty(STDOUT_FILENO)) chosen = Display::terminal;
     else {
-      error = "no display is reachable and standard output is not a terminal; "
-              "use --display=headless to run without showing the chart";
+      error =
+          "no display is reachable and standard output is not a terminal; "
+          "use --display=headless to run without showing the chart";
       return nullptr;
     }
   }
@@ -108,8 +109,8 @@ int run(int argc, char** argv) {
   // The end of the program: silence, the display put back, the picture kept.
   tone->silence();
   tone.reset();
-  const int signal = presenter->endingSignal() != 0 ? presenter->endingSignal()
-                                                    : recordedStopSignal();
+  const int signal =
+      presenter->endingSignal() != 0 ? presenter->endingSignal() : recordedStopSignal();
   presenter->close();
   presenter.reset();
   int status = 0;

@@ -15,7 +15,7 @@ TEST(PrintableText, EscapesWhatCouldBreakTheLineOrDriveATerminal) {
       {"\x1b[2Jclear", "\\x1B[2Jclear"},
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"del\x7f", "del\\x7F"},
-      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},  // a C1 control sequence introducer
+      {std::string("\xc2\x9b") + "31m", "\\xC2\\x9B31m"},  // a C1 control sequence introducer
       {"caf\xc3\xa9", "caf\\xC3\\xA9"},
       {"back\\slash", "back\\slash"},
   };

@@ -29,8 +29,7 @@ std::optional<double> parsePositiveReal(std::string_view text) {
   const std::string copy(text);
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || value <= 0)
-    return std::nullopt;
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
   return value;
 }
 

@@ -45,7 +45,7 @@ TEST(OptionErrors, ControlCharactersInArgumentsAreShownEscaped) {
 // control characters (0x9B starts a control sequence), and in UTF-8 they
 // are the second byte of many a letter.
 TEST(OptionErrors, BytesFromC1UpAreShownEscaped) {
-  const ParsedOptions parsed = parse({"--display=t\xc3\xa9l\xc2\x9b" "2J"});
+  const ParsedOptions parsed = parse({std::string("--display=t\xc3\xa9l\xc2\x9b") + "2J"});
   EXPECT_EQ(parsed.error,
             "--display: expected auto, window, terminal or headless, got "
             "'t\\xC3\\xA9l\\xC2\\x9B2J'");

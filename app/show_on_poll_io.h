@@ -7,18 +7,21 @@
 #include <optional>
 
 #include "platform/chart_io.h"
-#include "present/presenter.h"
 #include "platform/screen.h"
 #include "platform/tone.h"
 #include "platform/wall_clock.h"
+#include "present/presenter.h"
 
 namespace pelmorin {
 
 class ShowOnPollIo final : public ChartIo {
  public:
-  ShowOnPollIo(const Screen& screen, WallClock& clock, Presenter& presenter,
-              ToneGenerator& tone, std::optional<long long> frameLimit)
-      : screen_(screen), clock_(clock), presenter_(presenter), tone_(tone),
+  ShowOnPollIo(const Screen& screen, WallClock& clock, Presenter& presenter, ToneGenerator& tone,
+               std::optional<long long> frameLimit)
+      : screen_(screen),
+        clock_(clock),
+        presenter_(presenter),
+        tone_(tone),
         frameLimit_(frameLimit) {}
 
   float readClockSeconds() override;

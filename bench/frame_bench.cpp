@@ -28,9 +28,9 @@ void BM_Frame(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.picture().pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * framesPerTurn);
-  state.counters["per_frame_ns"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * framesPerTurn),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame_ns"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * framesPerTurn),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
@@ -49,9 +49,9 @@ void BM_Floor(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * framesPerTurn);
-  state.counters["per_frame_ns"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * framesPerTurn),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame_ns"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * framesPerTurn),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 

@@ -23,10 +23,9 @@ TEST(Font, SpaceIsEmptyAndEveryOtherPrintableHasInk) {
 TEST(Font, PrintableGlyphsAndTheReplacementAreAllDistinct) {
   std::map<Glyph, int> firstCodeOf;
   for (int code = firstPrintable; code <= lastPrintable; ++code) {
-    const auto [it, fresh] =
-        firstCodeOf.emplace(glyphFor(static_cast<unsigned char>(code)), code);
-    EXPECT_TRUE(fresh) << "code " << code << " '" << static_cast<char>(code)
-                       << "' looks like code " << it->second;
+    const auto [it, fresh] = firstCodeOf.emplace(glyphFor(static_cast<unsigned char>(code)), code);
+    EXPECT_TRUE(fresh) << "code " << code << " '" << static_cast<char>(code) << "' looks like code "
+                       << it->second;
   }
   EXPECT_EQ(firstCodeOf.count(replacementGlyph()), 0u);
 }
@@ -44,13 +43,10 @@ TEST(Font, OnlyTheUnderscoreInksTheSpacingColumn) {
 }
 
 TEST(Font, BytesOutsideThePrintableRangeShowTheReplacement) {
-  const struct {
-    int from, to;
-  } ranges[] = {{0, firstPrintable - 1}, {lastPrintable + 1, 255}};
+  const struct { int from, to; } ranges[] = {{0, firstPrintable - 1}, {lastPrintable + 1, 255}};
   for (const auto& range : ranges)
     for (int code = range.from; code <= range.to; ++code)
-      EXPECT_EQ(glyphFor(static_cast<unsigned char>(code)), replacementGlyph())
-          << "code " << code;
+      EXPECT_EQ(glyphFor(static_cast<unsigned char>(code)), replacementGlyph()) << "code " << code;
 }
 
 }  // namespace

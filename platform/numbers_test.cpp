@@ -9,12 +9,14 @@ namespace pelmorin {
 namespace {
 
 TEST(RoundWhole, HalvesGoToTheEvenNeighbour) {
+  // clang-format off
   const struct {
     long double in;
     std::int32_t out;
   } cases[] = {{2.5L, 2},   {3.5L, 4},   {-2.5L, -2}, {-3.5L, -4}, {0.5L, 0},
                {1.5L, 2},   {2.49L, 2},  {2.51L, 3},  {-0.4L, 0},  {81.666664L, 82},
                {107.47L, 107}, {139.17L, 139}, {60.83L, 61}};
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(roundWhole(c.in), c.out) << double(c.in);
 }
 
@@ -38,22 +40,26 @@ TEST(WholeQuotient, TruncatesTowardZero) {
 }
 
 TEST(FormatNumber, SignPositionThenDigits) {
+  // clang-format off
   const struct {
     float in;
     const char* out;
   } cases[] = {{360, " 360"}, {-79, "-79"},     {0, " 0"},      {-0.0f, " 0"},
                {5, " 5"},     {9999999, " 9999999"}, {-1, "-1"},
                {3.1416f, " 3.1416"}, {0.5f, " 0.5"}, {1e7f, " 1E+07"}};
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.in), c.out) << c.in;
 }
 
 TEST(ParseNumber, ReadsTheNumberAtTheStart) {
+  // clang-format off
   const struct {
     const char* in;
     float out;
   } cases[] = {{"03", 3},   {"12", 12},  {"2024", 2024}, {" 7", 7},
                {"-5", -5},  {"1.5x", 1.5f}, {"", 0},     {"ab", 0},
                {"08-", 8}};
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(parseNumber(c.in), c.out) << c.in;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -156,7 +156,8 @@ void Screen::fillLevelLine(int row, int first, int last, int colour) {
   const auto ink = static_cast<std::uint8_t>(colour);
   if (shortcut_ && row == span_.row && first == span_.first && last == span_.last &&
       colour == span_.colour) {
-    for (int i = 0; i < span_.changedCount; ++i) picture_.at(span_.changed[static_cast<std::size_t>(i)], row) = ink;
+    for (int i = 0; i < span_.changedCount; ++i)
+      picture_.at(span_.changed[static_cast<std::size_t>(i)], row) = ink;
     span_.changedCount = 0;
     return;
   }
@@ -190,7 +191,8 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
       const long long first = std::max<long long>(std::min(*ax, *bx), 0);
       const long long last = std::min<long long>(std::max(*ax, *bx), screenWidth - 1);
       if (first <= last)
-        fillLevelLine(static_cast<int>(*ay), static_cast<int>(first), static_cast<int>(last), colour);
+        fillLevelLine(static_cast<int>(*ay), static_cast<int>(first), static_cast<int>(last),
+                      colour);
       return;
     }
     if (*ax < 0 || *ax >= screenWidth) return;
@@ -211,12 +213,10 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
   const long long last = std::min<long long>(to, limit);
   for (long long t = first; t <= last; ++t) {
     if (alongX) {
-      const long double y =
-          dx == 0 ? *ay : *ay + static_cast<long double>(t - *ax) * dy / dx;
+      const long double y = dx == 0 ? *ay : *ay + static_cast<long double>(t - *ax) * dy / dx;
       paintPixel(t, static_cast<long long>(std::nearbyint(y)), colour);
     } else {
-      const long double x =
-          dy == 0 ? *ax : *ax + static_cast<long double>(t - *ay) * dx / dy;
+      const long double x = dy == 0 ? *ax : *ax + static_cast<long double>(t - *ay) * dx / dy;
       paintPixel(static_cast<long long>(std::nearbyint(x)), t, colour);
     }
   }

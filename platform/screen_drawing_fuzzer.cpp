@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/fuzzed_values.h"
 #include "platform/screen.h"
+#include "tests/support/fuzzed_values.h"
 
 namespace pelmorin {
 namespace {
@@ -27,8 +27,8 @@ struct Figure {
 constexpr auto slowestCall = std::chrono::milliseconds(200);
 
 [[noreturn]] void fail(const char* what, const Figure& f) {
-  std::fprintf(stderr, "%s: kind %d (%a, %a, %a, %a) colour %d\n", what, f.kind, f.a, f.b, f.c,
-               f.d, f.colour);
+  std::fprintf(stderr, "%s: kind %d (%a, %a, %a, %a) colour %d\n", what, f.kind, f.a, f.b, f.c, f.d,
+               f.colour);
   std::abort();
 }
 
@@ -51,14 +51,9 @@ Figure readFigure(FuzzedDataProvider& input) {
     // Mostly level or upright, as the chart draws them: those are filled
     // directly rather than walked, and level ones may be refilled by shortcut.
     switch (input.ConsumeIntegralInRange<int>(0, 2)) {
-      case 0:
-        f.d = f.b;
-        break;
-      case 1:
-        f.c = f.a;
-        break;
-      default:
-        break;
+      case 0: f.d = f.b; break;
+      case 1: f.c = f.a; break;
+      default: break;
     }
   }
   f.colour = wild ? fuzzing::fuzzedColour(input) : input.ConsumeIntegralInRange<int>(0, 15);
@@ -68,15 +63,9 @@ Figure readFigure(FuzzedDataProvider& input) {
 void draw(Screen& screen, const Figure& f, int colour) {
   const auto start = std::chrono::steady_clock::now();
   switch (f.kind) {
-    case 0:
-      screen.drawLine(f.a, f.b, f.c, f.d, colour);
-      break;
-    case 1:
-      screen.plotPoint(f.a, f.b, colour);
-      break;
-    default:
-      screen.drawCircle(f.a, f.b, f.c, colour);
-      break;
+    case 0: screen.drawLine(f.a, f.b, f.c, f.d, colour); break;
+    case 1: screen.plotPoint(f.a, f.b, colour); break;
+    default: screen.drawCircle(f.a, f.b, f.c, colour); break;
   }
   if (std::chrono::steady_clock::now() - start > slowestCall) fail("a call took too long", f);
 }
@@ -131,8 +120,7 @@ void printSomething(FuzzedDataProvider& input, const std::vector<Figure>& drawn,
     case 1:
       row = static_cast<float>(input.ConsumeIntegralInRange<int>(textRows - 1, textRows));
       break;
-    default:
-      break;
+    default: break;
   }
   const int colour = fuzzing::fuzzedColour(input);
   const bool wholeLine = input.ConsumeBool();
@@ -168,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (op == 5) f.colour = fuzzing::fuzzedColour(input);
     } else {
       if (op <= 7) printSomething(input, drawn, together, plain);
-      else for (Screen* screen : {&together, &plain}) screen->clearScreen();
+      else
+        for (Screen* screen : {&together, &plain}) screen->clearScreen();
       if (!(together.picture() == plain.picture())) fail("text or clearing differed", f);
       // Then, as the chart does, the latest figure again over what came.
       if (drawn.empty() || !input.ConsumeBool()) continue;

@@ -48,6 +48,7 @@ TEST(DrawLine, RealCoordinatesRoundHalvesToEven) {
 TEST(DrawLine, FarOffAndNonFiniteCoordinates) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float nan = std::nanf("");
+  // clang-format off
   const struct {
     float x1, y1, x2, y2;
     std::size_t lit;
@@ -62,6 +63,7 @@ TEST(DrawLine, FarOffAndNonFiniteCoordinates) {
       {-inf, 50, inf, 50, 0},
       {10, nan, 10, 20, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Screen screen;
     screen.drawLine(c.x1, c.y1, c.x2, c.y2, 13);
@@ -90,6 +92,7 @@ TEST(PlotPoint, OnePixelOrNothing) {
 }
 
 TEST(DrawCircle, SmallRadiiFollowTheSquashedMidpointRule) {
+  // clang-format off
   const struct {
     float radius;
     Pixels offsets;
@@ -100,6 +103,7 @@ TEST(DrawCircle, SmallRadiiFollowTheSquashedMidpointRule) {
       {3, {{0, 1}, {0, -1}, {3, 0}, {-3, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1},
            {2, 1}, {2, -1}, {-2, 1}, {-2, -1}}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Screen screen;
     screen.drawCircle(100, 50, c.radius, 15);
@@ -231,8 +235,12 @@ TEST(LocateCursor, RoundsAndIgnoresPlacesOffTheGrid) {
   EXPECT_EQ(screen.cursorColumn(), 2);
   screen.locateCursor(15, 3.5f);
   EXPECT_EQ(screen.cursorColumn(), 4);
-  for (auto [row, column] : {std::pair{0.f, 5.f}, {26.f, 5.f}, {5.f, 0.f}, {5.f, 81.f},
-                             {std::nanf(""), 5.f}, {5.f, -1e30f}}) {
+  for (auto [row, column] : {std::pair{0.f, 5.f},
+                             {26.f, 5.f},
+                             {5.f, 0.f},
+                             {5.f, 81.f},
+                             {std::nanf(""), 5.f},
+                             {5.f, -1e30f}}) {
     screen.locateCursor(row, column);
     EXPECT_EQ(screen.cursorRow(), 15);
     EXPECT_EQ(screen.cursorColumn(), 4);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/fuzzed_values.h"
 #include "platform/screen.h"
+#include "tests/support/fuzzed_values.h"
 
 namespace pelmorin {
 namespace {
@@ -44,29 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Screen screen;
   for (int op = 0; op < 256 && input.remaining_bytes() > 0; ++op) {
     switch (input.ConsumeIntegralInRange<int>(0, 6)) {
-      case 0:
-        screen.setTextColour(fuzzing::fuzzedColour(input));
-        break;
+      case 0: screen.setTextColour(fuzzing::fuzzedColour(input)); break;
       case 1: {
         const float row = fuzzing::fuzzedFloat(input);
         screen.locateCursor(row, fuzzing::fuzzedFloat(input));
         break;
       }
-      case 2:
-        screen.printText(input.ConsumeRandomLengthString(200));
-        break;
-      case 3:
-        screen.printTextLine(input.ConsumeRandomLengthString(200));
-        break;
-      case 4:
-        screen.printNumber(fuzzing::fuzzedFloat(input));
-        break;
-      case 5:
-        screen.clearScreen();
-        break;
-      default:
-        screen.setGraphicsMode();
-        break;
+      case 2: screen.printText(input.ConsumeRandomLengthString(200)); break;
+      case 3: screen.printTextLine(input.ConsumeRandomLengthString(200)); break;
+      case 4: screen.printNumber(fuzzing::fuzzedFloat(input)); break;
+      case 5: screen.clearScreen(); break;
+      default: screen.setGraphicsMode(); break;
     }
     checkInvariants(screen);
   }

@@ -126,16 +126,14 @@ std::optional<LocalMoment> parseMoment(std::string_view text) {
 }
 
 float secondsSinceMidnight(const LocalMoment& m) {
-  const long double seconds =
-      (static_cast<long double>(m.hour) * 60 + m.minute) * 60 + m.second +
-      static_cast<long double>(m.hundredths) / 100;
+  const long double seconds = (static_cast<long double>(m.hour) * 60 + m.minute) * 60 + m.second +
+                              static_cast<long double>(m.hundredths) / 100;
   return static_cast<float>(seconds);
 }
 
 std::string dateText(const LocalMoment& m) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", m.month % 100, m.day % 100,
-                m.year % 10000);
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", m.month % 100, m.day % 100, m.year % 10000);
   return text;
 }
 

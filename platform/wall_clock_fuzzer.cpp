@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  chr::day(static_cast<unsigned>(m.day))};
   if (m.year < 1 || m.year > 9999 || m.month < 1 || m.month > 12 || m.day < 1 || !date.ok())
     fail("accepted a date that is not in the calendar", text);
-  if (m.hour < 0 || m.hour > 23 || m.minute < 0 || m.minute > 59 || m.second < 0 ||
-      m.second > 59 || m.hundredths < 0 || m.hundredths > 99)
+  if (m.hour < 0 || m.hour > 23 || m.minute < 0 || m.minute > 59 || m.second < 0 || m.second > 59 ||
+      m.hundredths < 0 || m.hundredths > 99)
     fail("accepted a time that is not before 24:00", text);
 
   // The clock service's seconds, to the hundredth, are the same time of day.

@@ -34,12 +34,14 @@ TEST(ParseMoment, AcceptsRealMomentsInItsThreeForms) {
 }
 
 TEST(ParseMoment, RefusesImpossibleOrMalformedMoments) {
+  // clang-format off
   for (const char* text :
        {"13-01-2026", "00-10-2026", "02-30-2026", "02-29-2025", "02-29-2100", "04-31-2026",
         "01-00-2026", "01-01-0000", "01-01-2026 24:00:00", "01-01-2026 12:60:00",
         "01-01-2026 12:00:60", "01-01-2026 12:00", "01-01-2026 12:00:00.5", "01-01-2026 12:00:00.",
         "01-01-2026 12:00:00.123", "1-1-2026", "01/01/2026", "01-01-26", "01-01-2026T12:00:00",
         "01-01-2026  12:00:00", "ab-cd-efgh", "", "01-01-2026 ", "+1-01-2026"})
+    // clang-format on
     EXPECT_FALSE(parseMoment(text).has_value()) << text;
 }
 

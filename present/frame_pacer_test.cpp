@@ -32,12 +32,14 @@ TEST_P(PacerRate, GivesThePeriodOfTheRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, PacerRate,
+    // clang-format off
     ::testing::Values(RateCase{"asked", 50, 60, 20ms}, RateCase{"defaultWhenNoneAsked", 0, 60,
                                                                  Clock::duration(16'666'666)},
                       RateCase{"maxIsUnpaced", infinity, 60, std::nullopt},
                       RateCase{"unpacedByDefault", 0, infinity, std::nullopt},
                       RateCase{"slowRatesStopAtADay", 1e-10, 60, 86400s},
                       RateCase{"fractional", 0.0333, 60, Clock::duration(30'030'030'030)}),
+    // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FramePacer, DeadlinesRunOnAPeriodApartWhateverTheFramesCost) {
@@ -52,7 +54,7 @@ TEST(FramePacer, DeadlinesRunOnAPeriodApartWhateverTheFramesCost) {
 TEST(FramePacer, ALateFrameStartsTheRhythmAgainInsteadOfRushing) {
   FramePacer pacer(100, 60);
   const Clock::time_point start{1s};
-  pacer.nextDeadline(start);                                   // due at 10 ms
+  pacer.nextDeadline(start);                                  // due at 10 ms
   EXPECT_EQ(pacer.nextDeadline(start + 55ms), start + 55ms);  // far behind: no wait
   EXPECT_EQ(pacer.nextDeadline(start + 56ms), start + 65ms);  // and on from there
 }

@@ -58,8 +58,8 @@ bool encodePng(const Picture& picture, std::FILE* file) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, screenWidth, screenHeight, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, screenWidth, screenHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   for (std::size_t i = 0; i < palette.size(); ++i) {
     palette[i] = {static_cast<png_byte>(paletteRgb[i] >> 16),
                   static_cast<png_byte>(paletteRgb[i] >> 8), static_cast<png_byte>(paletteRgb[i])};
@@ -67,7 +67,8 @@ bool encodePng(const Picture& picture, std::FILE* file) {
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   for (int y = 0; y < screenHeight; ++y) {
     for (int x = 0; x < screenWidth; x += 2)
-      rows[y][x / 2] = static_cast<png_byte>((picture.at(x, y) & 15) << 4 | (picture.at(x + 1, y) & 15));
+      rows[y][x / 2] =
+          static_cast<png_byte>((picture.at(x, y) & 15) << 4 | (picture.at(x + 1, y) & 15));
     rowPointers[y] = rows[y].data();
   }
   png_set_rows(png, info, rowPointers.data());
@@ -79,7 +80,7 @@ bool encodePng(const Picture& picture, std::FILE* file) {
 }  // namespace
 
 bool checkSnapshotPath(const std::string& path, std::string& error) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || path.back() == '/') {
     error = "'" + path + "' names no file";
     return false;

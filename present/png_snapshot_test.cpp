@@ -16,7 +16,8 @@ TEST(PngSnapshot, WritesEveryColourNumberBack) {
   fs::create_directories(folder);
   Picture picture;
   for (int y = 0; y < screenHeight; ++y)
-    for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = static_cast<std::uint8_t>((x * 7 + y) % 16);
+    for (int x = 0; x < screenWidth; ++x)
+      picture.at(x, y) = static_cast<std::uint8_t>((x * 7 + y) % 16);
   std::string error;
   const std::string path = (folder / "all.png").string();
   ASSERT_TRUE(checkSnapshotPath(path, error)) << error;

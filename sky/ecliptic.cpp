@@ -14,7 +14,7 @@ constexpr int curveColour = 9;
 // x^19, whose next term is below 3e-16 there. Accurate to a few units in the
 // last place of a double, far inside what rounding the row to a float keeps.
 double curveSine(double x) {
-  constexpr double twoPiHigh = 6.283185307179586;        // 2 pi, split in two parts
+  constexpr double twoPiHigh = 6.283185307179586;  // 2 pi, split in two parts
   constexpr double twoPiLow = 2.4492935982947064e-16;
   constexpr double piHigh = 3.141592653589793;
   constexpr double piLow = 1.2246467991473532e-16;

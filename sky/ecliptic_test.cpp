@@ -60,6 +60,7 @@ TEST(Ecliptic, EachStepErasesTheColumnEightToItsLeftFirst) {
 
 TEST(Ecliptic, AnglesWrapOnTheirOwnAndOnlyBelowOne) {
   // Pairs of (erase, curve) rows for a step, from the angles they must take.
+  // clang-format off
   const struct {
     float edge;
     int stepIndex;
@@ -68,6 +69,7 @@ TEST(Ecliptic, AnglesWrapOnTheirOwnAndOnlyBelowOne) {
       {10, 10, 359, 360}, {10, 9, 360, 1}, {10, 20, 349, 350},
       {360, -14, 373, 374}, {1, 1, 359, 360}, {1, 0, 360, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const auto calls = curveCalls(c.edge, 0);
     const std::size_t i = static_cast<std::size_t>(2 * (86 - c.stepIndex));

@@ -30,8 +30,7 @@ void drawScaleRibbon(const ChartState& s, Screen& screen) {
 
 void drawDegreeLabels(const ChartState& s, Screen& screen) {
   for (int labelIndex = 80; labelIndex >= 0; labelIndex -= 10) {
-    const Real column =
-        Real(labelIndex) - 10 + floorToWhole(Real(s.pixelStep) / 8) + s.cellOffset;
+    const Real column = Real(labelIndex) - 10 + floorToWhole(Real(s.pixelStep) / 8) + s.cellOffset;
     const Real reference = s.edgeAngle < labelIndex ? Real(s.edgeAngle) + 360 : s.edgeAngle;
     if (column > 1 && column < 76) {
       // Clears where this label stood one label frame ago.

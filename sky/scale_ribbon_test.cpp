@@ -39,8 +39,8 @@ TEST(ScaleRibbon, LongTickFortyStandsOnTheMeridianMark) {
   drawScaleRibbon(frame(0, 0), screen);
   for (int y = 94; y <= 105; ++y) EXPECT_EQ(screen.picture().at(324, y), 13) << y;
   EXPECT_EQ(screen.picture().at(323, 97), 0);
-  EXPECT_EQ(screen.picture().at(332, 97), 13);   // a short tick ...
-  EXPECT_EQ(screen.picture().at(332, 104), 0);   // ... ends at row 103
+  EXPECT_EQ(screen.picture().at(332, 97), 13);  // a short tick ...
+  EXPECT_EQ(screen.picture().at(332, 104), 0);  // ... ends at row 103
 }
 
 TEST(ScaleRibbon, MovesOnePixelPerFrameWithoutRemnants) {

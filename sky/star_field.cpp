@@ -9,8 +9,7 @@ namespace {
 constexpr float heightScale = 1.6666666f;  // pixels per unit of height
 constexpr float centreRow = 100;
 
-void drawFigure(const SkyFigure& figure, Real referenceAngle, float pixelPhase,
-                Screen& screen) {
+void drawFigure(const SkyFigure& figure, Real referenceAngle, float pixelPhase, Screen& screen) {
   const Real figureX = (referenceAngle - figure.figureAngle) * 8 + pixelPhase + 4;
   const auto x = static_cast<float>(figureX);
   const auto erasedX = static_cast<float>(figureX - 1);

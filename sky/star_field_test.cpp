@@ -25,7 +25,9 @@ std::vector<ScreenCall> fieldCalls(const ChartState& s) {
   return testing::recordedCalls([&](Screen& screen) { drawStarField(s, screen); });
 }
 
-ScreenCall circle(float x, float y, float r, float colour) { return {"circle", {x, y, r, colour}, ""}; }
+ScreenCall circle(float x, float y, float r, float colour) {
+  return {"circle", {x, y, r, colour}, ""};
+}
 ScreenCall line(float x, float top, float bottom, float colour) {
   return {"line", {x, top, x, bottom, colour}, ""};
 }
@@ -45,7 +47,7 @@ TEST(StarField, TheStarOfCellTwentyAtItsPlace) {
 TEST(StarField, CellThreeSixtyInItsOrderAtTheLeft) {
   const float row = 100 - 8 * 1.6666666f;
   const std::vector<ScreenCall> expected = {
-      line(46, 79, 82, 0),  line(47, 79, 82, 13),  line(46, 92, 110, 0), line(47, 92, 110, 13),
+      line(46, 79, 82, 0),   line(47, 79, 82, 13),   line(46, 92, 110, 0),  line(47, 92, 110, 13),
       line(46, 120, 127, 0), line(47, 120, 127, 13), circle(46, row, 1, 0), circle(47, row, 1, 7)};
   const auto calls = fieldCalls(at(5, 3));
   // Cell 360 is visited last, reached as cell 0.
@@ -57,9 +59,9 @@ TEST(StarField, CellThreeSixtyInItsOrderAtTheLeft) {
 
 TEST(StarField, ThreeRingStarErasesAndDrawsRingByRing) {
   const float row = 100 + 20 * 1.6666666f;
-  const std::vector<ScreenCall> expected = {circle(51, row, 1, 0),  circle(52, row, 1, 15),
-                                            circle(51, row, 2, 0),  circle(52, row, 2, 14),
-                                            circle(51, row, 3, 0),  circle(52, row, 3, 12)};
+  const std::vector<ScreenCall> expected = {circle(51, row, 1, 0), circle(52, row, 1, 15),
+                                            circle(51, row, 2, 0), circle(52, row, 2, 14),
+                                            circle(51, row, 3, 0), circle(52, row, 3, 12)};
   const auto calls = fieldCalls(at(95, 0));
   const auto first = std::find(calls.begin(), calls.end(), expected[0]);
   ASSERT_LE(std::distance(first, calls.end()), static_cast<long>(calls.size()));

@@ -20,6 +20,7 @@ std::vector<ScreenCall> sunCalls(const ChartState& s) {
 }
 
 TEST(SunMarker, EraseOnePixelLeftThenWhite) {
+  // clang-format off
   const struct {
     float sun, edge, phase, x;
   } cases[] = {
@@ -27,6 +28,7 @@ TEST(SunMarker, EraseOnePixelLeftThenWhite) {
       {100, 100, 0, 4}, {-30, -30 + 79, 7, 643},
       {-50, 360, 7, 411}, {-50, 1, 0, 412},  // one turn up, then its own angle
   };
+  // clang-format on
   for (const auto& c : cases) {
     ASSERT_TRUE(sunInView(at(c.sun, c.edge, c.phase))) << c.sun;
     const auto calls = sunCalls(at(c.sun, c.edge, c.phase));
@@ -37,6 +39,7 @@ TEST(SunMarker, EraseOnePixelLeftThenWhite) {
 }
 
 TEST(SunMarker, InViewAmongTheEightyDegreesShown) {
+  // clang-format off
   const struct {
     float sun, edge;
     bool shown;
@@ -49,6 +52,7 @@ TEST(SunMarker, InViewAmongTheEightyDegreesShown) {
       {-50, 360, true},  {-79, 281, true}, {-79, 280, false}, {0, 360, true},
       {0, 80, false},    {5, 2, false},
   };
+  // clang-format on
   for (const auto& c : cases)
     EXPECT_EQ(sunInView(at(c.sun, c.edge, 0)), c.shown) << c.sun << " at edge " << c.edge;
 }

@@ -53,8 +53,9 @@ TEST_F(EndToEnd, HeadlessSnapshotIsThePictureOfThoseFrames) {
   };
   for (const auto& c : cases) {
     const std::string png = file("chart.png");
-    const auto run = testing::runChart({"--display=headless", std::string("--at=") + c.at, "--frozen",
-                                        "--frames=" + std::to_string(c.frames), "--snapshot=" + png});
+    const auto run =
+        testing::runChart({"--display=headless", std::string("--at=") + c.at, "--frozen",
+                           "--frames=" + std::to_string(c.frames), "--snapshot=" + png});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto read = testing::readIndexedPng(png);
@@ -139,7 +140,8 @@ TEST_F(EndToEnd, UnwritableSnapshotFolderFailsBeforeTheFirstFrame) {
   const std::string locked = file("locked");
   fs::create_directory(locked);
   chmod(locked.c_str(), 0500);
-  const auto run = testing::runChart({"--display=headless", "--frames=1", "--snapshot=" + locked + "/x.png"});
+  const auto run =
+      testing::runChart({"--display=headless", "--frames=1", "--snapshot=" + locked + "/x.png"});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.err.find("--snapshot"), std::string::npos);
   chmod(locked.c_str(), 0700);

@@ -24,7 +24,7 @@ struct Rollover {
   const char* at;          // half a second before midnight
   const char* dateBefore;  // as the panel shows it at the start
   const char* dateAfter;
-  const char* sunValue;    // fixed by the start's date; numbers print with a sign place
+  const char* sunValue;  // fixed by the start's date; numbers print with a sign place
 };
 
 class ClockRollover : public ::testing::TestWithParam<Rollover> {
@@ -91,11 +91,12 @@ TEST_P(ClockRollover, PanelTurnsToTheNextDayWhileTheSkyKeepsItsStart) {
                           << first;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Midnights, ClockRollover,
+INSTANTIATE_TEST_SUITE_P(Midnights, ClockRollover,
+                         // clang-format off
     ::testing::Values(Rollover{"yearEnd", "12-31-2026 23:59:59.50", "31 DEC 2026", "01 JAN 2027", " 280"},
                       Rollover{"monthEnd", "06-30-2026 23:59:59.50", "30 JUN 2026", "01 JUL 2026", " 98 "}),
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace pelmorin

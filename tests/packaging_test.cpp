@@ -53,7 +53,8 @@ using OptionList = std::map<std::string, bool>;
 
 void addListed(OptionList& list, const std::string& line) {
   std::smatch match;
-  if (std::regex_search(line, match, optionName)) list["--" + match[1].str()] = match[2].length() > 0;
+  if (std::regex_search(line, match, optionName))
+    list["--" + match[1].str()] = match[2].length() > 0;
 }
 
 // The options --help lists: its lines that begin "  --".
@@ -104,7 +105,8 @@ TEST(ManualPage, MentionsOnlyListedOptions) {
   };
   for (const auto& c : cases)
     for (const std::string& name : optionsMentioned(c.text))
-      EXPECT_TRUE(c.listed.count(name)) << c.where << " mentions " << name << " but does not list it";
+      EXPECT_TRUE(c.listed.count(name))
+          << c.where << " mentions " << name << " but does not list it";
 }
 
 // Each listed option, given a value exactly when the manual shows one, is

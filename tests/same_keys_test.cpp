@@ -45,6 +45,7 @@ std::string extended(unsigned char code) { return extendedKeyText(code); }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SameKey,
+    // clang-format off
     ::testing::Values(
         NamedKey{"F1", "\x1bOP", SDLK_F1, KMOD_NONE, extended(59)},
         NamedKey{"F2", "\x1bOQ", SDLK_F2, KMOD_NONE, extended(60)},
@@ -81,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamedKey{"Tab", "\t", SDLK_TAB, KMOD_NONE, "\t"},
         NamedKey{"Backspace", "\x7f", SDLK_BACKSPACE, KMOD_NONE, "\b"},
         NamedKey{"CtrlC", "\x03", SDLK_c, KMOD_LCTRL, "\x03"}),
+    // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

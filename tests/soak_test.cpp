@@ -2,9 +2,9 @@
 // resident memory, and the same picture at the same point of every turn.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "app/frame_loop.h"
 #include "tests/support/scripted_io.h"

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "app/frame_loop.h"
-#include "tests/support/pty_harness.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/pty_harness.h"
 
 namespace pelmorin {
 namespace {
@@ -46,7 +46,8 @@ PtyChild startChart(const std::vector<std::string>& options, int columns = 100, 
 }
 
 std::string lastBytes(const std::string& output) {
-  return ::testing::PrintToString(output.substr(output.size() - std::min<std::size_t>(output.size(), 40)));
+  return ::testing::PrintToString(
+      output.substr(output.size() - std::min<std::size_t>(output.size(), 40)));
 }
 
 // What a run must leave behind: the modes it found, and a screen with the
@@ -57,15 +58,18 @@ void expectTerminalPutBack(PtyChild& chart) {
   EXPECT_EQ(after.c_oflag, chart.before.c_oflag);
   EXPECT_EQ(after.c_cflag, chart.before.c_cflag);
   EXPECT_EQ(after.c_lflag, chart.before.c_lflag);
-  EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(chart.before.c_cc)));
+  EXPECT_TRUE(
+      std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(chart.before.c_cc)));
 
   const std::string& output = chart.output;
-  EXPECT_TRUE(output.ends_with("\x1b[?7h\x1b[?25h\x1b[?1049l")) << "ends with: " << lastBytes(output);
-  for (const auto& [set, reset] : {std::pair{"\x1b[?1049h", "\x1b[?1049l"},
-                                   std::pair{"\x1b[?25l", "\x1b[?25h"},
-                                   std::pair{"\x1b[?7l", "\x1b[?7h"}}) {
+  EXPECT_TRUE(output.ends_with("\x1b[?7h\x1b[?25h\x1b[?1049l"))
+      << "ends with: " << lastBytes(output);
+  for (const auto& [set, reset] :
+       {std::pair{"\x1b[?1049h", "\x1b[?1049l"}, std::pair{"\x1b[?25l", "\x1b[?25h"},
+        std::pair{"\x1b[?7l", "\x1b[?7h"}}) {
     ASSERT_NE(output.find(set), std::string::npos) << ::testing::PrintToString(std::string(set));
-    EXPECT_GT(output.rfind(reset), output.rfind(set)) << ::testing::PrintToString(std::string(reset));
+    EXPECT_GT(output.rfind(reset), output.rfind(set))
+        << ::testing::PrintToString(std::string(reset));
   }
 }
 
@@ -146,15 +150,16 @@ TEST_P(TerminalEnding, EndsAsDocumentedWithTheTerminalPutBackAndTheSnapshotWritt
   expectSnapshotWritten();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, TerminalEnding,
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding,
+                         // clang-format off
     ::testing::Values(WayOut{"escape", {}, typing("\x1b"), 0, 0},
                       WayOut{"frameLimit", {"--frames=30"}, nullptr, 0, 0},
                       WayOut{"ctrlC", {}, typing("\x03"), -1, SIGINT},
                       WayOut{"interrupt", {}, sending(SIGINT), -1, SIGINT},
                       WayOut{"terminate", {}, sending(SIGTERM), -1, SIGTERM},
                       WayOut{"hangUp", {}, sending(SIGHUP), -1, SIGHUP}),
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct StopCase {
   const char* name;
@@ -200,9 +205,11 @@ TEST_P(TerminalSuspend, StopsWithTheTerminalPutBackThenResumesInFull) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, TerminalSuspend,
+    // clang-format off
     ::testing::Values(
         StopCase{"ctrlZ", [](PtyChild& chart, pid_t) { testing::writeToChild(chart, "\x1a"); }},
         StopCase{"stopSignal", [](PtyChild&, pid_t job) { kill(job, SIGTSTP); }}),
+    // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ChartInATerminal, ShrinkingShowsTheSizeNeededAndGrowingRedrawsInFull) {
@@ -216,7 +223,8 @@ TEST_F(ChartInATerminal, ShrinkingShowsTheSizeNeededAndGrowingRedrawsInFull) {
   ioctl(chart.master, TIOCSWINSZ, &small);
   const std::string message = "needs 80 x 25; this terminal is 60 x 20";
   ASSERT_TRUE(testing::readUntil(
-      chart, [&](const std::string&) { return since(shrunk).find(message) != std::string::npos; }, 10s))
+      chart, [&](const std::string&) { return since(shrunk).find(message) != std::string::npos; },
+      10s))
       << since(shrunk);
   EXPECT_EQ(since(shrunk).find(title), std::string::npos) << "no chart squeezed into it";
 
@@ -224,7 +232,8 @@ TEST_F(ChartInATerminal, ShrinkingShowsTheSizeNeededAndGrowingRedrawsInFull) {
   const winsize large{30, 100, 0, 0};
   ioctl(chart.master, TIOCSWINSZ, &large);
   ASSERT_TRUE(testing::readUntil(
-      chart, [&](const std::string&) { return since(grown).find(frameEnd) != std::string::npos; }, 10s))
+      chart, [&](const std::string&) { return since(grown).find(frameEnd) != std::string::npos; },
+      10s))
       << since(grown);
   expectWholeChart(since(grown));
   EXPECT_NE(since(grown).find("\x1b[3;11H"), std::string::npos) << "centred in 100 x 30";

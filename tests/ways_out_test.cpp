@@ -97,8 +97,9 @@ class HeadlessEnd : public ::testing::Test {
 
   // A picture no run in a test draws: a new one is told from it by its bytes.
   int writeEarlierPicture() const {
-    testing::RunningChart chart = testing::spawnChart(
-        {"--display=headless", "--at=01-01-2000", "--frozen", "--frames=3", "--snapshot=" + snapshot_});
+    testing::RunningChart chart =
+        testing::spawnChart({"--display=headless", "--at=01-01-2000", "--frozen", "--frames=3",
+                             "--snapshot=" + snapshot_});
     const auto run = testing::awaitChart(chart, 30s);
     return run ? run->exitStatus : -1;
   }
@@ -141,13 +142,14 @@ TEST_P(HeadlessStopSignal, WritesTheWholeSnapshotAndEndsByThatSignal) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1) << "a temporary file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, HeadlessStopSignal,
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopSignal,
+                         // clang-format off
     ::testing::Values(StopCase{"terminate", SIGTERM, "max"}, StopCase{"interrupt", SIGINT, "max"},
                       StopCase{"hangUp", SIGHUP, "max"},
                       StopCase{"terminateInALongFrame", SIGTERM, "0.05"},
                       StopCase{"interruptInALongFrame", SIGINT, "0.05"}),
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // What a killed run left under the snapshot's name: nothing, or a whole PNG.
 // `previous` is the whole picture that was there before the run, or "".
@@ -159,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     return ::testing::AssertionFailure() << "the earlier picture was removed";
   }
   if (!wholePng(path))
-    return ::testing::AssertionFailure() << "a broken picture of " << fs::file_size(path)
-                                         << " bytes";
+    return ::testing::AssertionFailure()
+           << "a broken picture of " << fs::file_size(path) << " bytes";
   written = fileBytes(path) != previous;
   return ::testing::AssertionSuccess();
 }

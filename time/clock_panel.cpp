@@ -7,8 +7,8 @@
 namespace pelmorin {
 namespace {
 
-constexpr std::array<const char*, 12> monthNames = {
-    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr std::array<const char*, 12> monthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr int panelColour = 15;
 }  // namespace
 

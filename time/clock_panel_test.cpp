@@ -54,10 +54,12 @@ TEST(ClockPanel, NeverShowsTwentyFourHoursOrSixtyOfAnything) {
 }
 
 TEST(ClockPanel, ShowsTheDateOnRowTwentyThree) {
+  // clang-format off
   const struct {
     const char *date, *day, *month, *year;
   } cases[] = {{"05-07-2026", "07", "MAY", "2026"}, {"12-31-1999", "31", "DEC", "1999"},
                {"01-01-2000", "01", "JAN", "2000"}, {"09-15-2024", "15", "SEP", "2024"}};
+  // clang-format on
   for (const auto& c : cases) {
     Screen screen;
     // Columns 60 and 64 are never written.

@@ -7,7 +7,6 @@
 namespace pelmorin {
 namespace {
 
-
 // Days of the year before the first of each month. Every year divisible by
 // four is a leap year here, centuries included: the chart has always counted
 // so, and one day in 2100 moves the sun by under a degree.
@@ -48,13 +47,11 @@ void computeStartAngles(ChartState& s, ChartIo& io) {
   s.sunAngle = static_cast<float>(floorToWhole(s.dayOfYearAngle) - 90);
 
   // At noon the sun's angle stands under the meridian mark, 40 degrees in.
-  s.edgeAngle =
-      static_cast<float>(floorToWhole(s.clockDegrees) - 180 + Real(s.sunAngle) + 40);
+  s.edgeAngle = static_cast<float>(floorToWhole(s.clockDegrees) - 180 + Real(s.sunAngle) + 40);
   if (s.edgeAngle <= 0) s.edgeAngle = static_cast<float>(Real(s.edgeAngle) + 360);
   if (s.edgeAngle > 360) s.edgeAngle = static_cast<float>(Real(s.edgeAngle) - 360);
 
-  s.cellOffset = static_cast<float>(Real(s.edgeAngle) -
-                                    floorToWhole(Real(s.edgeAngle) / 10) * 10);
+  s.cellOffset = static_cast<float>(Real(s.edgeAngle) - floorToWhole(Real(s.edgeAngle) / 10) * 10);
 }
 
 void computeLocalAngle(ChartState& s) {

@@ -20,6 +20,7 @@ ChartState startAt(float clockSeconds, const char* dateText) {
 }
 
 TEST(SunAngle, FollowsTheDayOfTheYear) {
+  // clang-format off
   const struct {
     const char* date;
     float daysBeforeMonth, daysInYear, sunAngle;
@@ -35,6 +36,7 @@ TEST(SunAngle, FollowsTheDayOfTheYear) {
       {"03-01-2100", 60, 366, -20},  {"03-01-2000", 60, 366, -20},
       {"03-01-1900", 60, 366, -20},  {"03-01-2023", 59, 365, -21},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const ChartState s = startAt(0, c.date);
     EXPECT_EQ(s.daysBeforeMonth, c.daysBeforeMonth) << c.date;
@@ -69,8 +71,7 @@ TEST(SunAngle, AgreesWithDoublePrecisionOnEveryDay) {
       for (int day = 1; day <= days; ++day) {
         char text[32];
         std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
-        const double exact =
-            ((day + before) * 360.0 + 3759.84) / (year % 4 == 0 ? 366 : 365);
+        const double exact = ((day + before) * 360.0 + 3759.84) / (year % 4 == 0 ? 366 : 365);
         EXPECT_EQ(startAt(0, text).sunAngle, std::floor(exact) - 90) << text;
       }
       before += days;
@@ -79,6 +80,7 @@ TEST(SunAngle, AgreesWithDoublePrecisionOnEveryDay) {
 }
 
 TEST(EdgeAngle, WrapsIntoOneTo360) {
+  // clang-format off
   const struct {
     float clockSeconds;
     const char* date;
@@ -94,6 +96,7 @@ TEST(EdgeAngle, WrapsIntoOneTo360) {
       {240 * 220, "12-31-2025", 360, 0, 320},        // 360 stays
       {43200 + 239.99f, "03-22-2025", 40, 0, 360},  // only whole degrees count
   };
+  // clang-format on
   for (const auto& c : cases) {
     ChartState s = startAt(c.clockSeconds, c.date);
     computeLocalAngle(s);

@@ -124,9 +124,9 @@ TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) co
   const unsigned litColours = coloursPresent & ~1u;
   if ((litColours & (litColours - 1)) == 0) {  // one lit colour
     const auto colour = static_cast<std::uint8_t>(std::countr_zero(litColours));
-    const auto found = std::lower_bound(
-        characters_.begin(), characters_.end(), bits,
-        [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+    const auto found =
+        std::lower_bound(characters_.begin(), characters_.end(), bits,
+                         [](const auto& entry, std::uint64_t key) { return entry.first < key; });
     if (found != characters_.end() && found->first == bits)
       return {static_cast<char32_t>(found->second), colour, 0, true};
   }

@@ -121,7 +121,7 @@ TEST(CellMapper, GlyphOverAColouredBackgroundBecomesBlocksInBothColours) {
 }
 
 struct LineCase {
-  int place;          // the line's column (vertical) or row (horizontal)
+  int place;  // the line's column (vertical) or row (horizontal)
   bool sextants;
   char32_t expected;
 };
@@ -164,8 +164,8 @@ TEST_P(HorizontalLine, OnePixelHighStaysLitInItsBand) {
   EXPECT_EQ(cell.background, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, HorizontalLine,
+INSTANTIATE_TEST_SUITE_P(Lines, HorizontalLine,
+                         // clang-format off
     ::testing::Values(LineCase{0, false, U'\u2580'}, LineCase{3, false, U'\u2580'},
                       LineCase{4, false, U'\u2584'}, LineCase{7, false, U'\u2584'},
                       LineCase{0, true, U'\U0001FB02'},   // sextant-12
@@ -174,15 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{4, true, U'\U0001FB0B'},
                       LineCase{5, true, U'\U0001FB2D'},   // sextant-56
                       LineCase{7, true, U'\U0001FB2D'}),
-    lineCaseName);
+                         // clang-format on
+                         lineCaseName);
 
 TEST(CellMapper, SinglePixelsLightTheirSextant) {
   struct Case {
     int x, y;
     char32_t expected;
   };
-  for (const Case c : {Case{0, 0, U'\U0001FB00'},    // sextant-1
-                       Case{7, 0, U'\U0001FB01'},    // sextant-2
+  for (const Case c : {Case{0, 0, U'\U0001FB00'},     // sextant-1
+                       Case{7, 0, U'\U0001FB01'},     // sextant-2
                        Case{7, 7, U'\U0001FB1E'}}) {  // sextant-6
     Picture picture;
     // Its neighbour in another colour, in the same sextant, keeps it from
@@ -213,8 +214,8 @@ TEST(CellMapper, ThreeColoursWithoutBlackKeepTheTwoCommonest) {
   picture.at(column * cellSize + 7, row * cellSize + 7) = 9;  // light blue the commoner
   const TerminalCell cell = mapTestCell(picture);
   EXPECT_FALSE(cell.text);
-  const unsigned lightBlue = cell.foreground == 9 ? quadrantsOf.at(cell.symbol)
-                                                  : 15u & ~quadrantsOf.at(cell.symbol);
+  const unsigned lightBlue =
+      cell.foreground == 9 ? quadrantsOf.at(cell.symbol) : 15u & ~quadrantsOf.at(cell.symbol);
   EXPECT_EQ((std::set<int>{cell.foreground, cell.background}), (std::set<int>{1, 9}));
   EXPECT_EQ(lightBlue, 2u | 8u);
 }

@@ -9,8 +9,7 @@ namespace pelmorin {
 namespace {
 
 // Ours run blue-green-red in bits 0-2, ANSI's red-green-blue.
-constexpr std::array<int, 16> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7,
-                                        8, 12, 10, 14, 9, 13, 11, 15};
+constexpr std::array<int, 16> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 std::string parameters(int colour, ColourDepth depth, int normalBase, int brightBase,
                        const char* rgbLead) {

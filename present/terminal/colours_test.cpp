@@ -21,8 +21,8 @@ TEST_P(AnsiColours, MapsToTheAnsiColourOfTheSameLook) {
   EXPECT_EQ(backgroundParameters(c.colour, ColourDepth::ansi16), c.background);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Palette, AnsiColours,
+INSTANTIATE_TEST_SUITE_P(Palette, AnsiColours,
+                         // clang-format off
     ::testing::Values(AnsiCase{0, "30", "40"},    // black
                       AnsiCase{1, "34", "44"},    // blue
                       AnsiCase{2, "32", "42"},    // green
@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsiCase{13, "95", "105"},  // light magenta
                       AnsiCase{14, "93", "103"},  // yellow
                       AnsiCase{15, "97", "107"}));  // white
+// clang-format on
 
 TEST(TrueColour, GivesThePaletteValuesExactly) {
   EXPECT_EQ(foregroundParameters(6, ColourDepth::trueColour), "38;2;170;85;0");

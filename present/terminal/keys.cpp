@@ -31,6 +31,7 @@ unsigned char letterKey(unsigned char final) {
 
 // The key of "ESC [ number ~".
 unsigned char tildeKey(int number) {
+  // clang-format off
   switch (number) {
     case 1: case 7: return keyCode::home;
     case 2: return keyCode::insert;
@@ -43,6 +44,7 @@ unsigned char tildeKey(int number) {
     case 23: case 24: return functionKeyCode(number - 12);
     default: return keyCode::unknown;
   }
+  // clang-format on
 }
 
 int firstNumber(const std::string& parameters) {

@@ -38,12 +38,11 @@ struct SequenceCase {
 
 class KeySequence : public ::testing::TestWithParam<SequenceCase> {};
 
-TEST_P(KeySequence, DecodesToTheseKeys) {
-  EXPECT_EQ(decode(GetParam().bytes), GetParam().keys);
-}
+TEST_P(KeySequence, DecodesToTheseKeys) { EXPECT_EQ(decode(GetParam().bytes), GetParam().keys); }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeySequence,
+    // clang-format off
     ::testing::Values(
         SequenceCase{"plain", "aZ \r", {"a", "Z", " ", "\r"}},
         SequenceCase{"loneEscape", "\x1b", {"\x1b"}},
@@ -70,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"brokenByControlByte", "\x1b[1;2\x03", {extended(keyCode::unknown), "\x03"}},
         SequenceCase{"brokenByEscape", "\x1b[1\x1b[A",
                      {extended(keyCode::unknown), extended(keyCode::up)}}),
+    // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(KeyDecoder, EscapeWaitsForTheNextByteBeforeCountingAsAKey) {
@@ -113,10 +113,12 @@ TEST_P(EscapeGap, ByteAfterEscapeContinuesItOnlyWithinTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timing, EscapeGap,
+    // clang-format off
     ::testing::Values(GapCase{0ms, {extended(keyCode::up)}},
                       GapCase{29ms, {extended(keyCode::up)}},
                       GapCase{30ms, {"\x1b", "[", "A"}},
                       GapCase{500ms, {"\x1b", "[", "A"}}),
+    // clang-format on
     [](const auto& test) { return std::to_string(test.param.gap.count()) + "ms"; });
 
 TEST(KeyDecoder, KeysComeOutOldestFirstThenNothing) {

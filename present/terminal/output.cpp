@@ -112,7 +112,8 @@ std::string tooSmallScreen(int columns, int rows) {
   const std::string has =
       "this terminal is " + std::to_string(columns) + " x " + std::to_string(rows);
   std::vector<std::string> lines;
-  if (needs.size() + 1 + has.size() <= static_cast<std::size_t>(columns)) lines = {needs + ' ' + has};
+  if (needs.size() + 1 + has.size() <= static_cast<std::size_t>(columns))
+    lines = {needs + ' ' + has};
   else lines = {needs, has};
 
   std::string out = std::string(beginSynchronized) + clearAll;

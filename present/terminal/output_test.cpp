@@ -22,16 +22,20 @@ int cursorMoves(const std::string& bytes) {
   for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
        at = bytes.find("\x1b[", at + 1)) {
     std::size_t i = at + 2;
-    while (i < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';'))
+    while (i < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';'))
       ++i;
     if (i < bytes.size() && bytes[i] == 'H') ++moves;
   }
   return moves;
 }
 
-TerminalCell text(char code, int colour) { return {static_cast<char32_t>(code), static_cast<std::uint8_t>(colour), 0, true}; }
+TerminalCell text(char code, int colour) {
+  return {static_cast<char32_t>(code), static_cast<std::uint8_t>(colour), 0, true};
+}
 TerminalCell block(char32_t symbol, int foreground, int background) {
-  return {symbol, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background), false};
+  return {symbol, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background),
+          false};
 }
 
 // An encoder that has already drawn one blank frame.
@@ -93,7 +97,7 @@ TEST_F(Encoder, ColoursAreSetOnlyWhenTheyChange) {
   at(5, 0) = block(U'\u2584', 4, 1);
   at(6, 0) = block(U'\u2584', 4, 9);
   at(7, 0) = text('q', 4);
-  at(8, 0) = TerminalCell{};  // changes nothing: it was blank
+  at(8, 0) = TerminalCell{};     // changes nothing: it was blank
   at(9, 0) = block(U' ', 2, 2);  // a blank needs no foreground
   EXPECT_EQ(next(), begin + "\x1b[1;1H\x1b[31;44m\xe2\x96\x80" + "\x1b[1;6H\xe2\x96\x84" +
                         "\x1b[104m\xe2\x96\x84" + "\x1b[40mq" + "\x1b[1;10H\x1b[42m " + end);
@@ -150,7 +154,8 @@ TEST(Utf8, EncodesBlockSymbolsAndSextants) {
 
 TEST(TooSmallScreen, CentresTheMessageOnOneLineWhenItFits) {
   EXPECT_EQ(tooSmallScreen(60, 20),
-            begin + "\x1b[0m\x1b[2J\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 60 x 20" +
+            begin +
+                "\x1b[0m\x1b[2J\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 60 x 20" +
                 end);
 }
 

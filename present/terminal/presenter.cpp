@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "present/frame_pacer.h"
-#include "present/terminal/presenter.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/keys.h"
 #include "present/terminal/output.h"
+#include "present/terminal/presenter.h"
 #include "present/terminal/session.h"
 
 namespace pelmorin {
@@ -45,8 +45,7 @@ class TerminalPresenter final : public Presenter {
   }
 
   bool endRequested() const override {
-    return session_ ? session_->endingSignal() != 0 || session_->gone() ||
-                          session_->inputClosed()
+    return session_ ? session_->endingSignal() != 0 || session_->gone() || session_->inputClosed()
                     : ended_;
   }
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "present/terminal/presenter.h"
-#include "tests/support/pty_harness.h"
 #include "present/terminal/session.h"
+#include "tests/support/pty_harness.h"
 
 namespace pelmorin {
 namespace {
@@ -53,7 +53,8 @@ int frameLoop(int reportFd, PresenterOptions options = {}, int frameLimit = -1,
   for (int frame = 0; frame != frameLimit; ++frame) {
     if (animate) {
       for (int x = 0; x < screenWidth; ++x)
-        for (int y = 0; y < screenHeight; y += 8) picture.at(x, y) = static_cast<std::uint8_t>(frame % 16);
+        for (int y = 0; y < screenHeight; y += 8)
+          picture.at(x, y) = static_cast<std::uint8_t>(frame % 16);
     }
     const std::string key = presenter->present(picture);
     if (key == "\x1b") {
@@ -79,9 +80,7 @@ PtyChild startLoop(int columns = 80, int rows = 25, PresenterOptions options = {
   return testing::startInPty(columns, rows, [options](int fd) { return frameLoop(fd, options); });
 }
 
-bool endsRestored(const std::string& output) {
-  return output.ends_with(terminalLeaveSequence);
-}
+bool endsRestored(const std::string& output) { return output.ends_with(terminalLeaveSequence); }
 
 void expectRawWhileRunning(const PtyChild& child) {
   const termios modes = testing::modesNow(child);
@@ -161,17 +160,18 @@ TEST_P(EndingSignal, EndsTheFrameRestoresAndDiesOfTheSignal) {
   expectPutBack(child);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndingSignal,
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         // clang-format off
     ::testing::Values(SignalCase{"ctrlC", SIGINT, "\x03"}, SignalCase{"interrupt", SIGINT, ""},
                       SignalCase{"terminate", SIGTERM, ""}, SignalCase{"hangUp", SIGHUP, ""}),
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TerminalPresenter, TerminalThatStopsReadingStillLetsASignalEndTheRun) {
   PresenterOptions unpaced;
   unpaced.framesPerSecond = INFINITY;
-  PtyChild child = testing::startInPty(
-      80, 25, [unpaced](int fd) { return frameLoop(fd, unpaced, -1, true); });
+  PtyChild child =
+      testing::startInPty(80, 25, [unpaced](int fd) { return frameLoop(fd, unpaced, -1, true); });
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
   // Not reading: the terminal's buffer fills and the frames' writes block.
   usleep(500 * 1000);
@@ -272,7 +272,8 @@ TEST(TerminalPresenter, SmallTerminalShowsAMessageUntilItGrows) {
 TEST(TerminalPresenter, ResizeRedrawsTheWholeFrame) {
   PtyChild child = startLoop(100, 30);
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
-  testing::readUntil(child, [](const std::string&) { return false; }, 100ms);
+  testing::readUntil(
+      child, [](const std::string&) { return false; }, 100ms);
   child.output.clear();  // the next frames of an unchanged picture write nothing
   ASSERT_FALSE(testing::readUntilContains(child, frameEnd, 200ms)) << child.output;
 
@@ -345,10 +346,12 @@ TEST_P(Pace, FramesFollowTheRateWithoutBusyWaiting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, Pace,
+    // clang-format off
     ::testing::Values(PaceCase{0, 60, 59 / 60.0, 1.6},     // the default, 60 a second
                       PaceCase{20, 10, 9 / 20.0, 1.2},
                       PaceCase{2.5, 3, 2 / 2.5, 1.6},
                       PaceCase{INFINITY, 500, 0, 1.0}),   // none at all
+    // clang-format on
     [](const auto& test) {
       const double rate = test.param.framesPerSecond;
       if (rate == 0) return std::string("byDefault");
@@ -370,7 +373,10 @@ TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
 
   testing::writeToChild(child, "\x1a");
   ASSERT_TRUE(testing::readUntil(
-      child, [&](const std::string& output) { return endsRestored(output) && testing::processState(job) == 'T'; },
+      child,
+      [&](const std::string& output) {
+        return endsRestored(output) && testing::processState(job) == 'T';
+      },
       5s))
       << "state " << testing::processState(job);
   EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));

@@ -14,6 +14,7 @@ struct LetterboxCase {
 };
 
 TEST(LetterboxRect, PlacesThePictureForTypicalOutputs) {
+  // clang-format off
   const LetterboxCase cases[] = {
       {1280, 960, {0, 0, 1280, 960}},    // 4:3 fills exactly
       {640, 480, {0, 0, 640, 480}},
@@ -26,6 +27,7 @@ TEST(LetterboxRect, PlacesThePictureForTypicalOutputs) {
       {101, 50, {17, 0, 67, 50}},          // 66.67 wide rounds to 67
       {1001, 750, {0, 0, 1000, 750}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(letterboxRect(c.outputWidth, c.outputHeight), c.expected)
         << c.outputWidth << " x " << c.outputHeight;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "present/frame_pacer.h"
-#include "present/window/presenter.h"
 #include "present/stop_signals.h"
 #include "present/window/geometry.h"
+#include "present/window/presenter.h"
 #include "present/window/scaler.h"
 #include "present/window/sdl_keys.h"
 
@@ -81,14 +81,13 @@ class WindowPresenter final : public Presenter {
     if (hasOwnFramebuffer(driver)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
-                   windowedWidth, windowedHeight};
+    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
+                   windowedHeight};
     if (!options.windowed) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_GetDisplayBounds(0, &place);
     }
-    window = SDL_CreateWindow(options.title.c_str(), place.x, place.y,
-                              place.w, place.h, flags);
+    window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!window) return fail("cannot open a window", error);
 
     if (!SDL_GetWindowSurface(window)) return fail("cannot draw in the window", error);
@@ -157,8 +156,9 @@ class WindowPresenter final : public Presenter {
     PackedPalette palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
       const Uint32 rgb = paletteRgb[i];
-      palette[i] = direct ? SDL_MapRGB(current->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb))
-                          : 0xFF000000u | rgb;
+      palette[i] = direct
+                       ? SDL_MapRGB(current->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb))
+                       : 0xFF000000u | rgb;
     }
     scaler.configure(box.width, box.height, palette);
     staging.assign(direct ? 0 : std::size_t(box.width) * box.height, 0);
@@ -236,8 +236,7 @@ class WindowPresenter final : public Presenter {
       SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
       SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
       SDL_Rect display{};
-      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)),
-                               &display) == 0) {
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) == 0) {
         SDL_SetWindowPosition(window, display.x, display.y);
         SDL_SetWindowSize(window, display.w, display.h);
       }
@@ -305,7 +304,8 @@ class WindowPresenter final : public Presenter {
 
   // Ending must not wait out a slow frame.
   bool waitCutShort() const {
-    return ending || recordedStopSignal() != 0 || std::find(keys.begin(), keys.end(), "\x1b") != keys.end();
+    return ending || recordedStopSignal() != 0 ||
+           std::find(keys.begin(), keys.end(), "\x1b") != keys.end();
   }
 
   void waitOutFrame() {
@@ -315,8 +315,7 @@ class WindowPresenter final : public Presenter {
       if (needsRedraw) render(scaler.drawn());
       const auto now = Clock::now();
       if (now >= nextFrame || waitCutShort()) return;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now);
       if (left.count() >= 2) {
         SDL_Event event;
         const int slice = std::min<int>(eventSliceMs, int(left.count()) - 1);
@@ -339,8 +338,8 @@ class WindowPresenter final : public Presenter {
   WindowScaler scaler;
   std::vector<std::uint32_t> staging;
   std::vector<SDL_Rect> rects;
-  SDL_Rect windowedPlace{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
-                         windowedWidth, windowedHeight};
+  SDL_Rect windowedPlace{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
+                         windowedHeight};
   bool videoStarted = false;
   bool ending = false;
   bool needsRedraw = false;

@@ -9,8 +9,7 @@
 namespace pelmorin {
 
 // nullptr and an error when no window can be opened.
-std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options,
-                                               std::string& error);
+std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options, std::string& error);
 
 // Whether a window could be opened here (a display is reachable).
 bool windowDisplayReachable();

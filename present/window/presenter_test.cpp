@@ -110,6 +110,7 @@ TEST_F(WindowPresenterTest, KeysComeBackOneAFrameOldestFirst) {
     SDL_Event event;
     std::vector<std::string> keys;
   };
+  // clang-format off
   const Case cases[] = {
       {text("a"), {"a"}},
       {text("Z!"), {"Z", "!"}},
@@ -131,6 +132,7 @@ TEST_F(WindowPresenterTest, KeysComeBackOneAFrameOldestFirst) {
       {text("x"), {}},  // the text of the Alt key just taken
       {text("y"), {"y"}},
   };
+  // clang-format on
   std::vector<std::string> expected;
   for (const auto& c : cases) {
     SDL_Event event = c.event;
@@ -150,8 +152,8 @@ TEST_F(WindowPresenterTest, KeysComeBackOneAFrameOldestFirst) {
 TEST_F(WindowPresenterTest, FullScreenKeysToggleAndGiveNoKey) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
-  SDL_Event toggles[] = {keyDown(SDLK_F11), keyDown(SDLK_RETURN, KMOD_LALT),
-                         keyDown(SDLK_F11), keyDown(SDLK_RETURN, KMOD_RALT)};
+  SDL_Event toggles[] = {keyDown(SDLK_F11), keyDown(SDLK_RETURN, KMOD_LALT), keyDown(SDLK_F11),
+                         keyDown(SDLK_RETURN, KMOD_RALT)};
   for (auto& event : toggles) SDL_PushEvent(&event);
   const Picture picture;
   for (int i = 0; i < 6; ++i) EXPECT_EQ(presenter->present(picture), "");
@@ -226,7 +228,8 @@ struct Landing {
   int y;
 };
 Landing landing(int left, int top, int width, int height, int x, int y) {
-  return {left + int((x + 0.5) * width / screenWidth), top + int((y + 0.5) * height / screenHeight)};
+  return {left + int((x + 0.5) * width / screenWidth),
+          top + int((y + 0.5) * height / screenHeight)};
 }
 
 TEST_F(WindowSurfaceTest, ThePictureFillsAFourByThreeWindow) {
@@ -273,8 +276,8 @@ TEST_F(WindowSurfaceTest, AResizedWindowIsLetterboxed) {
     ASSERT_EQ(surface->h, c.height);
     for (int y = 0; y < c.height; y += 7) {
       for (int x = 0; x < c.width; x += 5) {
-        const bool inside = x >= c.left && x < c.left + c.boxWidth && y >= c.top &&
-                            y < c.top + c.boxHeight;
+        const bool inside =
+            x >= c.left && x < c.left + c.boxWidth && y >= c.top && y < c.top + c.boxHeight;
         if (!inside) {
           ASSERT_EQ(rgbAt(*surface, x, y), 0u) << "bar at " << x << ", " << y;
         }

@@ -17,8 +17,7 @@ inline std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::uint3
       (((first & evenChannels) * weight + (second & evenChannels) * rest + halfUnit) >> 8) &
       evenChannels;
   const std::uint32_t odd =
-      (((first >> 8) & evenChannels) * weight + ((second >> 8) & evenChannels) * rest +
-       halfUnit) &
+      (((first >> 8) & evenChannels) * weight + ((second >> 8) & evenChannels) * rest + halfUnit) &
       ~evenChannels;
   return even | odd;
 }
@@ -80,8 +79,8 @@ void WindowScaler::scaleRow(const Picture& picture, int sourceRow) {
     if (taps.size() == 1) {
       out[x] = colourOf(taps[0].source);
     } else if (taps.size() == 2) {
-      out[x] = blend(colourOf(taps[0].source), colourOf(taps[1].source),
-                     std::uint32_t(taps[0].weight));
+      out[x] =
+          blend(colourOf(taps[0].source), colourOf(taps[1].source), std::uint32_t(taps[0].weight));
     } else {
       out[x] = mix(taps, colourOf);
     }
@@ -99,9 +98,7 @@ std::vector<RowBand> WindowScaler::draw(const Picture& picture, void* destinatio
   whole = false;
 
   const int width = columns.outputCount();
-  const auto rowOf = [&](int sourceRow) {
-    return &scaledRows[std::size_t(sourceRow) * width];
-  };
+  const auto rowOf = [&](int sourceRow) { return &scaledRows[std::size_t(sourceRow) * width]; };
   std::vector<RowBand> bands;
   for (int y = 0; y < rows.outputCount(); ++y) {
     const auto taps = rows.taps(y);

@@ -116,8 +116,10 @@ TEST(ScaleAxis, WholeFactorsNeverBlend) {
 }
 
 TEST_F(WindowScalerTest, ASolidPictureStaysSolid) {
+  // clang-format off
   const int sizes[][2] = {{640, 480}, {1280, 960}, {1920, 1440}, {1440, 1080}, {1001, 750},
                           {320, 240}, {3, 2}};
+  // clang-format on
   for (const std::uint8_t colour : {std::uint8_t(0), std::uint8_t(6), std::uint8_t(15)}) {
     Picture solid;
     solid.pixels.fill(colour);
@@ -145,8 +147,7 @@ struct EvenLinesCase {
   int height;
 };
 
-class EvenLines : public WindowScalerTest,
-                  public ::testing::WithParamInterface<EvenLinesCase> {
+class EvenLines : public WindowScalerTest, public ::testing::WithParamInterface<EvenLinesCase> {
  protected:
   void expectEven(int sourceCount, int outputCount, int source,
                   const std::vector<double>& coverage) {
@@ -165,7 +166,8 @@ class EvenLines : public WindowScalerTest,
       lastLit = i;
       total += c;
       if (c > 0.5) ++majority;
-      if (c >= 1) ++full; else ++partial;
+      if (c >= 1) ++full;
+      else ++partial;
     }
     EXPECT_NEAR(total, share, 0.02);
     EXPECT_GE(majority, int(std::floor(share)));
@@ -184,7 +186,8 @@ TEST_P(EvenLines, EverySourceRowGetsTheSameHeight) {
     std::fill_n(&picture.at(0, row), screenWidth, 15);
     draw(picture);
     std::vector<double> coverage(height);
-    for (int y = 0; y < height; ++y) coverage[y] = channel(destination->at(width / 2, y), 0) / 255.0;
+    for (int y = 0; y < height; ++y)
+      coverage[y] = channel(destination->at(width / 2, y), 0) / 255.0;
     expectEven(screenHeight, height, row, coverage);
   }
 }
@@ -198,7 +201,8 @@ TEST_P(EvenLines, EverySourceColumnGetsTheSameWidth) {
     for (int y = 0; y < screenHeight; ++y) picture.at(column, y) = 15;
     draw(picture);
     std::vector<double> coverage(width);
-    for (int x = 0; x < width; ++x) coverage[x] = channel(destination->at(x, height / 2), 8) / 255.0;
+    for (int x = 0; x < width; ++x)
+      coverage[x] = channel(destination->at(x, height / 2), 8) / 255.0;
     expectEven(screenWidth, width, column, coverage);
   }
 }
@@ -216,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, EvenLines,
 // row is even across, and only those where two source rows meet are mixed.
 TEST_F(WindowScalerTest, RowsAtOneByTwoPointFourMixOnlyWhereTheyMeet) {
   Picture picture;
-  for (int y = 0; y < screenHeight; ++y) std::fill_n(&picture.at(0, y), screenWidth, y % 2 ? 15 : 0);
+  for (int y = 0; y < screenHeight; ++y)
+    std::fill_n(&picture.at(0, y), screenWidth, y % 2 ? 15 : 0);
   drawAt(640, 480, picture);
   // Output rows of one source row each come out pure; between them, one
   // grey row where the two shares meet.
@@ -250,13 +255,14 @@ TEST_F(WindowScalerTest, ThreeTimesAcrossHasNoBlendedColumns) {
 struct BoundaryCase {
   int width;
   int height;
-  bool across;     // the boundary runs between columns, not rows
-  int boundary;    // first source line of the second colour
-  int output;      // the output line the boundary falls in
-  double share;    // of that output line covered by the first colour
+  bool across;   // the boundary runs between columns, not rows
+  int boundary;  // first source line of the second colour
+  int output;    // the output line the boundary falls in
+  double share;  // of that output line covered by the first colour
 };
 
 TEST_F(WindowScalerTest, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
+  // clang-format off
   const BoundaryCase cases[] = {
       {1440, 1080, true, 1, 2, 0.25},     // 2.25 across: the edge at 2.25
       {960, 720, true, 1, 1, 0.5},        // 1.5 across: the edge at 1.5
@@ -266,8 +272,9 @@ TEST_F(WindowScalerTest, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
       {1280, 960, false, 1, 4, 0.8},      // 4.8 down
       {1920, 1080, false, 4, 21, 0.6},    // 5.4 down: the edge at 21.6
   };
-  const std::uint8_t first = 12;   // light red
-  const std::uint8_t second = 3;   // cyan
+  // clang-format on
+  const std::uint8_t first = 12;  // light red
+  const std::uint8_t second = 3;  // cyan
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", edge before "
                                       << c.boundary << (c.across ? " across" : " down"));
@@ -278,7 +285,8 @@ TEST_F(WindowScalerTest, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
       }
     }
     drawAt(c.width, c.height, picture);
-    const std::uint32_t got = c.across ? destination->at(c.output, 0) : destination->at(0, c.output);
+    const std::uint32_t got =
+        c.across ? destination->at(c.output, 0) : destination->at(0, c.output);
     for (const int shift : {0, 8, 16}) {
       const double expected = c.share * channel(paletteRgb[first], shift) +
                               (1 - c.share) * channel(paletteRgb[second], shift);
@@ -324,17 +332,19 @@ struct DirtyCase {
 };
 
 TEST_F(WindowScalerTest, OnlyRowsCoveringChangedSourceRowsAreWritten) {
+  // clang-format off
   const DirtyCase cases[] = {
       {640, 480, {0}, {{0, 3}}},          // [0, 2.4)
-      {640, 480, {1}, {{2, 3}}},          // [2.4, 4.8)
-      {640, 480, {2}, {{4, 4}}},          // [4.8, 7.2)
-      {640, 480, {4}, {{9, 3}}},          // [9.6, 12)
-      {640, 480, {199}, {{477, 3}}},      // [477.6, 480)
-      {1280, 960, {0}, {{0, 5}}},         // [0, 4.8)
-      {1280, 960, {1}, {{4, 6}}},         // [4.8, 9.6)
-      {1280, 960, {0, 1}, {{0, 10}}},     // neighbours join in one band
+      // clang-format on
+      {640, 480, {1}, {{2, 3}}},       // [2.4, 4.8)
+      {640, 480, {2}, {{4, 4}}},       // [4.8, 7.2)
+      {640, 480, {4}, {{9, 3}}},       // [9.6, 12)
+      {640, 480, {199}, {{477, 3}}},   // [477.6, 480)
+      {1280, 960, {0}, {{0, 5}}},      // [0, 4.8)
+      {1280, 960, {1}, {{4, 6}}},      // [4.8, 9.6)
+      {1280, 960, {0, 1}, {{0, 10}}},  // neighbours join in one band
       {1280, 960, {0, 100}, {{0, 5}, {480, 5}}},
-      {1920, 1440, {10}, {{72, 8}}},      // [72, 79.2)
+      {1920, 1440, {10}, {{72, 8}}},  // [72, 79.2)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", first changed row "

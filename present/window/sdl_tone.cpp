@@ -23,7 +23,7 @@ constexpr auto stallMargin = std::chrono::milliseconds(250);
 
 // Shared with the audio thread; touched only under SDL_LockAudioDevice.
 struct ToneState {
-  double phase = 0;           // in cycles, 0 to 1
+  double phase = 0;            // in cycles, 0 to 1
   double cyclesPerSample = 0;  // 0 for a rest
   std::int64_t samplesLeft = 0;
 };
@@ -41,8 +41,7 @@ class AudioTone final : public ToneGenerator {
     wanted.callback = &AudioTone::fill;
     wanted.userdata = &state;
     SDL_AudioSpec got{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
@@ -64,8 +63,7 @@ class AudioTone final : public ToneGenerator {
     if (!std::isfinite(seconds) || seconds <= 0) return;
     waitForEarlierTone();
     // A pitch that is no real positive frequency sounds as a rest.
-    const double step =
-        (std::isfinite(hertz) && hertz > 0) ? double(hertz) / sampleRate : 0;
+    const double step = (std::isfinite(hertz) && hertz > 0) ? double(hertz) / sampleRate : 0;
     SDL_LockAudioDevice(device);
     state.phase = 0;
     state.cyclesPerSample = step;

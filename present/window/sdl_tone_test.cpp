@@ -52,8 +52,7 @@ TEST_F(AudioToneTest, EmptyOrOddTonesNeitherWaitNorFail) {
   const float inf = std::numeric_limits<float>::infinity();
   const float lengths[] = {0, -1, -1e30f, nan, inf};
   for (float ticks : lengths) {
-    EXPECT_LT(secondsTaken([&] { tone->playTone(1500, ticks); }), 0.2)
-        << "ticks " << ticks;
+    EXPECT_LT(secondsTaken([&] { tone->playTone(1500, ticks); }), 0.2) << "ticks " << ticks;
   }
 }
 

@@ -15,21 +15,19 @@ namespace pelmorin::fuzzing {
 
 inline float fuzzedFloat(FuzzedDataProvider& input) {
   using limits = std::numeric_limits<float>;
+  // clang-format off
   static constexpr std::array<float, 12> specials = {
       limits::quiet_NaN(), -limits::quiet_NaN(), limits::infinity(), -limits::infinity(),
       limits::max(),       limits::lowest(),     limits::denorm_min(), -limits::denorm_min(),
       limits::min(),       -0.0f,                1e30f,              0.5f};
+  // clang-format on
   switch (input.ConsumeIntegralInRange<int>(0, 4)) {
-    case 0:
-      return std::bit_cast<float>(input.ConsumeIntegral<std::uint32_t>());
-    case 1:
-      return static_cast<float>(input.ConsumeIntegral<std::int16_t>());
-    case 2:
-      return static_cast<float>(input.ConsumeIntegral<std::int16_t>()) / 16;
+    case 0: return std::bit_cast<float>(input.ConsumeIntegral<std::uint32_t>());
+    case 1: return static_cast<float>(input.ConsumeIntegral<std::int16_t>());
+    case 2: return static_cast<float>(input.ConsumeIntegral<std::int16_t>()) / 16;
     case 3:  // on the screen or just beside it
       return static_cast<float>(input.ConsumeIntegralInRange<int>(-16, 655));
-    default:
-      return input.PickValueInArray(specials);
+    default: return input.PickValueInArray(specials);
   }
 }
 

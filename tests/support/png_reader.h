@@ -38,13 +38,15 @@ inline std::optional<IndexedPng> readIndexedPng(const std::string& path) {
       png_get_PLTE(png, info, &colours, &count);
       for (int i = 0; i < count; ++i)
         result.palette.push_back(static_cast<std::uint32_t>(colours[i].red) << 16 |
-                                 static_cast<std::uint32_t>(colours[i].green) << 8 | colours[i].blue);
+                                 static_cast<std::uint32_t>(colours[i].green) << 8 |
+                                 colours[i].blue);
       png_set_packing(png);  // one byte per pixel whatever the depth
       png_read_update_info(png, info);
       std::vector<png_byte> row(png_get_rowbytes(png, info));
       for (int y = 0; y < screenHeight; ++y) {
         png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < screenWidth; ++x) result.picture.at(x, y) = row[static_cast<std::size_t>(x)];
+        for (int x = 0; x < screenWidth; ++x)
+          result.picture.at(x, y) = row[static_cast<std::size_t>(x)];
       }
       answer = result;
     }

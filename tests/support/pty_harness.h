@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +28,11 @@ namespace pelmorin::testing {
 struct PtyChild {
   pid_t pid = -1;
   int master = -1;
-  std::string output;     // everything read from the terminal so far
-  termios before{};       // the terminal's modes before the child ran
-  int report = -1;        // read end of a pipe the child may write to
+  std::string output;         // everything read from the terminal so far
+  termios before{};           // the terminal's modes before the child ran
+  int report = -1;            // read end of a pipe the child may write to
   std::optional<int> status;  // the wait status, once it has ended
-  rusage usage{};         // the child's resource use, once it has ended
+  rusage usage{};             // the child's resource use, once it has ended
 
   PtyChild() = default;
   PtyChild(const PtyChild&) = delete;
@@ -95,7 +95,8 @@ inline PtyChild startInPty(int columns, int rows, const std::function<int(int re
 inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>& arguments) {
   return startInPty(columns, rows, [arguments](int) {
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     return 127;
@@ -185,10 +186,12 @@ inline std::optional<int> waitForExit(PtyChild& child, std::chrono::milliseconds
       break;
     }
     if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    readUntil(child, [](const std::string&) { return false; }, std::chrono::milliseconds(20));
+    readUntil(
+        child, [](const std::string&) { return false; }, std::chrono::milliseconds(20));
   }
   // What the child wrote just before it ended may still wait in the master.
-  readUntil(child, [](const std::string&) { return false; }, std::chrono::milliseconds(20));
+  readUntil(
+      child, [](const std::string&) { return false; }, std::chrono::milliseconds(20));
   return child.status;
 }
 
@@ -196,7 +199,8 @@ inline std::string readReport(PtyChild& child) {
   std::string text;
   char buffer[256];
   ssize_t n;
-  while ((n = read(child.report, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(child.report, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 

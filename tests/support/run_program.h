@@ -35,7 +35,8 @@ struct RunningChart {
 inline std::string readAll(int fd) {
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 
@@ -76,7 +77,8 @@ inline void noteStatus(ProgramRun& run, int status) {
 
 // Waits for the chart to end, reading what it says meanwhile; nothing when
 // it is still running after `timeout`, and it is then killed.
-inline std::optional<ProgramRun> awaitChart(RunningChart& chart, std::chrono::milliseconds timeout) {
+inline std::optional<ProgramRun> awaitChart(RunningChart& chart,
+                                            std::chrono::milliseconds timeout) {
   ProgramRun run;
   const auto end = std::chrono::steady_clock::now() + timeout;
   std::optional<int> status;

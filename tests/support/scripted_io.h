@@ -12,8 +12,7 @@ namespace pelmorin::testing {
 
 class ScriptedIo : public ChartIo {
  public:
-  ScriptedIo(float seconds, std::string date)
-      : clockSeconds(seconds), dateText(std::move(date)) {}
+  ScriptedIo(float seconds, std::string date) : clockSeconds(seconds), dateText(std::move(date)) {}
 
   float readClockSeconds() override {
     ++clockReads;
