@@ -11,6 +11,7 @@
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/show_on_poll_io.h"
+#include "present/atomic_file.h"
 #include "present/headless_presenter.h"
 #include "present/png_snapshot.h"
 #include "present/stop_signals.h"
@@ -66,6 +67,20 @@ std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
   return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
 }
 
+// "" when the snapshot (if any) can be written where it was asked for.
+std::string checkSnapshotTarget(const ChartOptions& o) {
+  if (o.snapshot.empty()) return {};
+  if (o.snapshot == AtomicFile::standardOutput) {
+    // The terminal display draws on standard output, and a PNG is no text.
+    if (o.display == Display::terminal || isatty(STDOUT_FILENO))
+      return "--snapshot=-: standard output is a terminal; redirect it to a file, or name one";
+    return {};
+  }
+  const std::string refused = AtomicFile::checkTarget(o.snapshot);
+  if (refused.empty()) return {};
+  return "--snapshot: " + refused + "; expected --snapshot=FILE.png in a writable folder";
+}
+
 int run(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.error.empty()) {
@@ -81,9 +96,8 @@ int run(int argc, char** argv) {
     std::printf("pelmorin-chart %s\n", PELMORIN_VERSION);
     return 0;
   }
-  std::string error;
-  if (!options.snapshot.empty() && !checkSnapshotPath(options.snapshot, error)) {
-    reportFault("--snapshot: " + error + "; expected --snapshot=FILE.png in a writable folder");
+  if (const std::string refused = checkSnapshotTarget(options); !refused.empty()) {
+    reportFault(refused);
     return 2;
   }
 
@@ -91,6 +105,7 @@ int run(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   installStopSignalHandlers();
 
+  std::string error;
   Display display = Display::automatic;
   std::unique_ptr<Presenter> presenter = openPresenter(options, display, error);
   if (!presenter) {

@@ -1,44 +1,16 @@
 #include "present/png_snapshot.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "present/atomic_file.h"
 
 namespace pelmorin {
 namespace {
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Opens a new temporary file beside `path`; returns its descriptor or -1.
-int openTemporary(const std::string& path, std::string& temporary, std::string& error) {
-  temporary = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
-  std::vector<char> buffer(temporary.begin(), temporary.end());
-  buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
-  if (fd < 0) {
-    error = "cannot write in " + folderOf(path) + ": " + std::strerror(errno);
-    return -1;
-  }
-  temporary = buffer.data();
-  return fd;
-}
 
 bool encodePng(const Picture& picture, std::FILE* file) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -79,48 +51,14 @@ bool encodePng(const Picture& picture, std::FILE* file) {
 
 }  // namespace
 
-bool checkSnapshotPath(const std::string& path, std::string& error) {
-  struct stat st {};
-  if (path.empty() || path.back() == '/') {
-    error = "'" + path + "' names no file";
-    return false;
-  }
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = "'" + path + "' is a folder";
-    return false;
-  }
-  std::string temporary;
-  const int fd = openTemporary(path, temporary, error);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(temporary.c_str());
-  return true;
-}
-
 bool writeSnapshot(const Picture& picture, const std::string& path, std::string& error) {
-  std::string temporary;
-  const int fd = openTemporary(path, temporary, error);
-  if (fd < 0) return false;
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    close(fd);
-    unlink(temporary.c_str());
+  AtomicFile file;
+  if (!file.open(path, error)) return false;
+  if (!encodePng(picture, file.stream())) {
+    error = "cannot write " + path + ": the picture could not be encoded";
     return false;
   }
-  // Readable like any file the user makes; mkstemp's 0600 is for the half-written one.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  bool written = encodePng(picture, file);
-  written = std::fflush(file) == 0 && fsync(fd) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return file.commit(error);
 }
 
 }  // namespace pelmorin

@@ -1,6 +1,6 @@
 // The picture as an indexed PNG: pixel value = colour number, palette = the
-// 16 colours. Written to a temporary file beside the target and renamed, so a
-// half-written picture never appears under the given name.
+// 16 colours. Written as an AtomicFile, so a half-written picture never
+// appears under the given name ("-" writes it to standard output).
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 #include "platform/picture.h"
 
 namespace pelmorin {
-
-// Whether a picture could be written at `path`; checked before anything is
-// drawn. Leaves nothing behind.
-bool checkSnapshotPath(const std::string& path, std::string& error);
 
 bool writeSnapshot(const Picture& picture, const std::string& path, std::string& error);
 

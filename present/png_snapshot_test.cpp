@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "tests/support/png_reader.h"
@@ -12,16 +14,15 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PngSnapshot, WritesEveryColourNumberBack) {
-  const fs::path folder = fs::temp_directory_path() / "pelmorin-png-test";
-  fs::create_directories(folder);
+  std::string pattern = (fs::temp_directory_path() / "pelmorin-png-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
   Picture picture;
   for (int y = 0; y < screenHeight; ++y)
     for (int x = 0; x < screenWidth; ++x)
       picture.at(x, y) = static_cast<std::uint8_t>((x * 7 + y) % 16);
   std::string error;
   const std::string path = (folder / "all.png").string();
-  ASSERT_TRUE(checkSnapshotPath(path, error)) << error;
-  EXPECT_TRUE(fs::is_empty(folder)) << "the check leaves nothing behind";
   ASSERT_TRUE(writeSnapshot(picture, path, error)) << error;
   const auto read = testing::readIndexedPng(path);
   ASSERT_TRUE(read.has_value());
@@ -35,15 +36,10 @@ TEST(PngSnapshot, WritesEveryColourNumberBack) {
   fs::remove_all(folder);
 }
 
-TEST(PngSnapshot, RefusesPlacesThatCannotHoldAPicture) {
+TEST(PngSnapshot, NoFolderNoPicture) {
   std::string error;
-  for (const char* path : {"/nonexistent-pelmorin/x.png", "/tmp", "/tmp/", "", "/proc/x.png"}) {
-    error.clear();
-    EXPECT_FALSE(checkSnapshotPath(path, error)) << path;
-    EXPECT_FALSE(error.empty()) << path;
-  }
-  Picture picture;
-  EXPECT_FALSE(writeSnapshot(picture, "/nonexistent-pelmorin/x.png", error));
+  EXPECT_FALSE(writeSnapshot(Picture{}, "/nonexistent-pelmorin/x.png", error));
+  EXPECT_NE(error.find("/nonexistent-pelmorin"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "app/frame_loop.h"
 #include "platform/picture.h"
@@ -54,7 +56,7 @@ TEST_F(EndToEnd, HeadlessSnapshotIsThePictureOfThoseFrames) {
   for (const auto& c : cases) {
     const std::string png = file("chart.png");
     const auto run =
-        testing::runChart({"--display=headless", std::string("--at=") + c.at, "--frozen",
+        testing::runChartProgram({"--display=headless", std::string("--at=") + c.at, "--frozen",
                            "--frames=" + std::to_string(c.frames), "--snapshot=" + png});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -70,18 +72,18 @@ TEST_F(EndToEnd, HeadlessSnapshotIsThePictureOfThoseFrames) {
 }
 
 TEST_F(EndToEnd, HelpAndVersion) {
-  const auto help = testing::runChart({"--help"});
+  const auto help = testing::runChartProgram({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option : {"--display", "--at", "--frozen", "--frames", "--snapshot", "--fps",
                              "--mute", "--windowed", "--sextants", "--help", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  const auto version = testing::runChart({"--version"});
+  const auto version = testing::runChartProgram({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out.rfind("pelmorin-chart ", 0), 0u) << version.out;
 }
 
 TEST_F(EndToEnd, NoDisplayAndNoTerminalSuggestsHeadless) {
-  const auto run = testing::runChart({"--frames=1"});
+  const auto run = testing::runChartProgram({"--frames=1"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("--display=headless"), std::string::npos) << run.err;
 }
@@ -126,7 +128,7 @@ TEST_F(EndToEnd, BadOptionsGetOneLineAndStatusTwo) {
     std::vector<std::string> arguments = {"--display=headless", "--frames=1",
                                           "--snapshot=" + file("never.png")};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const auto run = testing::runChart(arguments);
+    const auto run = testing::runChartProgram(arguments);
     EXPECT_EQ(run.exitStatus, 2) << c.arguments.front();
     EXPECT_EQ(run.out, "") << c.arguments.front();
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
@@ -135,16 +137,71 @@ TEST_F(EndToEnd, BadOptionsGetOneLineAndStatusTwo) {
   }
 }
 
+// Root writes anywhere, so as root the chart runs as nobody for this.
 TEST_F(EndToEnd, UnwritableSnapshotFolderFailsBeforeTheFirstFrame) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   const std::string locked = file("locked");
   fs::create_directory(locked);
-  chmod(locked.c_str(), 0500);
-  const auto run =
-      testing::runChart({"--display=headless", "--frames=1", "--snapshot=" + locked + "/x.png"});
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_NE(run.err.find("--snapshot"), std::string::npos);
+  chmod(locked.c_str(), 0555);
+  std::optional<testing::RunAs> runAs;
+  if (geteuid() == 0) {
+    chmod(folder_.c_str(), 0755);
+    runAs = testing::nobody;
+  }
+  const auto run = testing::runChartProgram(
+      {"--display=headless", "--frames=1", "--snapshot=" + locked + "/x.png"}, {}, runAs);
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_NE(run.err.find("--snapshot: cannot write in " + locked + ": Permission denied"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(locked));
   chmod(locked.c_str(), 0700);
+}
+
+// A path that names something other than a file that may be written is
+// refused before the first frame and left exactly as it was.
+TEST_F(EndToEnd, SnapshotTargetsThatAreNoWritableFileAreRefusedAndKept) {
+  const std::string fifo = file("fifo"), link = file("link"), readOnly = file("read-only.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::ofstream(readOnly) << "keep";
+  chmod(readOnly.c_str(), 0444);
+  fs::create_symlink(readOnly, link);
+  const struct {
+    std::string path;
+    const char* said;
+  } cases[] = {{fifo, "is a FIFO"},
+               {link, "is a symbolic link"},
+               {readOnly, "is read-only"},
+               {"/dev/full", "is a device"},
+               {folder_, "is a folder"}};
+  for (const auto& c : cases) {
+    const auto run =
+        testing::runChartProgram({"--display=headless", "--frames=1", "--snapshot=" + c.path});
+    EXPECT_EQ(run.exitStatus, 2) << c.path;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(readOnly).permissions(), static_cast<fs::perms>(0444));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(EndToEnd, SnapshotToStandardOutput) {
+  const auto run = testing::runChartProgram({"--display=headless", "--at=06-21-2026 12:00:00",
+                                             "--frozen", "--frames=3", "--snapshot=-"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string png = file("out.png");
+  std::ofstream(png, std::ios::binary) << run.out;
+  const auto read = testing::readIndexedPng(png);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->picture == pictureAfter(43200, "06-21-2026", 3));
+}
+
+TEST_F(EndToEnd, SnapshotToStandardOutputIsRefusedWhereThatIsTheScreen) {
+  const auto run = testing::runChartProgram({"--display=terminal", "--frames=1", "--snapshot=-"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.err.find("--snapshot=-: standard output is a terminal"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

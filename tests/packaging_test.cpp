@@ -81,7 +81,7 @@ OptionList manualOptions(const std::string& roff) {
 std::string manualPage() { return sourceFile("packaging/pelmorin-chart.6"); }
 
 TEST(ManualPage, ListsTheOptionsHelpLists) {
-  const auto help = testing::runChart({"--help"});
+  const auto help = testing::runChartProgram({"--help"});
   ASSERT_EQ(help.exitStatus, 0) << help.err;
   const OptionList fromHelp = helpOptions(help.out);
   const OptionList fromManual = manualOptions(manualPage());
@@ -92,7 +92,7 @@ TEST(ManualPage, ListsTheOptionsHelpLists) {
 }
 
 TEST(ManualPage, MentionsOnlyListedOptions) {
-  const auto help = testing::runChart({"--help"});
+  const auto help = testing::runChartProgram({"--help"});
   ASSERT_EQ(help.exitStatus, 0) << help.err;
   const std::string manual = plainRoff(manualPage());
   const struct {
@@ -113,7 +113,7 @@ TEST(ManualPage, MentionsOnlyListedOptions) {
 // taken by the program; --version then ends it before values are checked.
 TEST(ManualPage, ListsOnlyOptionsTheProgramTakes) {
   for (const auto& [name, takesValue] : manualOptions(manualPage())) {
-    const auto run = testing::runChart({takesValue ? name + "=x" : name, "--version"});
+    const auto run = testing::runChartProgram({takesValue ? name + "=x" : name, "--version"});
     EXPECT_EQ(run.exitStatus, 0) << name << ": " << run.err;
     EXPECT_EQ(run.err, "") << name;
   }
@@ -165,7 +165,7 @@ TEST(DesktopEntry, StartsTheInstalledBinaryFullScreenInAWindow) {
   }
   std::vector<std::string> check = arguments;
   check.push_back("--version");
-  const auto run = testing::runChart(check);
+  const auto run = testing::runChartProgram(check);
   EXPECT_EQ(run.exitStatus, 0) << entry["Exec"] << ": " << run.err;
 }
 

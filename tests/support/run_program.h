@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,8 +41,16 @@ inline std::string readAll(int fd) {
   return text;
 }
 
+// Root's runs of the chart as another user, for what only ordinary users meet.
+struct RunAs {
+  uid_t user;
+  gid_t group;
+};
+inline constexpr RunAs nobody{65534, 65534};
+
 inline RunningChart spawnChart(const std::vector<std::string>& arguments,
-                               const Environment& environment = {}) {
+                               const Environment& environment = {},
+                               std::optional<RunAs> runAs = std::nullopt) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -62,6 +71,9 @@ inline RunningChart spawnChart(const std::vector<std::string>& arguments,
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->group) != 0 ||
+                  setuid(runAs->user) != 0))
+      _exit(126);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
@@ -115,9 +127,10 @@ inline std::optional<ProgramRun> awaitChart(RunningChart& chart,
   return run;
 }
 
-inline ProgramRun runChart(const std::vector<std::string>& arguments,
-                           const Environment& environment = {}) {
-  RunningChart chart = spawnChart(arguments, environment);
+inline ProgramRun runChartProgram(const std::vector<std::string>& arguments,
+                                  const Environment& environment = {},
+                                  std::optional<RunAs> runAs = std::nullopt) {
+  RunningChart chart = spawnChart(arguments, environment, runAs);
   if (chart.pid <= 0) return {};
   ProgramRun run;
   // The pipes are small; read stderr after stdout, which the chart fills little.
