@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/picture_text.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -14,16 +14,7 @@ using testing::ScriptedIo;
 constexpr float noon = 43200;
 constexpr float degree = 240;  // seconds of clock per degree
 
-struct Chart {
-  Chart(float clockSeconds, const char* date) : io(clockSeconds, date) {
-    startChart(state, screen, io);
-  }
-  bool frame() { return runFrame(state, screen, io); }
-
-  ScriptedIo io;
-  ChartState state;
-  Screen screen;
-};
+using Chart = testing::StartedChart;
 
 TEST(StartUp, PrintsTheTitleAndTheSunOnce) {
   Chart chart(noon, "01-01-2025");

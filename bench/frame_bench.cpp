@@ -7,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame_loop.h"
 #include "platform/picture.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -19,13 +18,10 @@ constexpr int framesPerTurn = 2880;
 // One full turn of frames per iteration, so that every label frame, star cell
 // and sun position is in the average.
 void BM_Frame(benchmark::State& state) {
-  testing::ScriptedIo io(43200, "06-21-2025");
-  ChartState chart;
-  Screen screen;
-  startChart(chart, screen, io);
+  testing::StartedChart chart(43200, "06-21-2025");
   for (auto _ : state) {
-    for (int i = 0; i < framesPerTurn; ++i) runFrame(chart, screen, io);
-    benchmark::DoNotOptimize(screen.picture().pixels.data());
+    chart.frames(framesPerTurn);
+    benchmark::DoNotOptimize(chart.picture().pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * framesPerTurn);
   state.counters["per_frame_ns"] =

@@ -1,22 +1,18 @@
 // Each drawing routine alone, to see where a frame's time goes.
 #include <benchmark/benchmark.h>
 
-#include "app/frame_loop.h"
 #include "sky/ecliptic.h"
 #include "sky/scale_ribbon.h"
 #include "sky/star_field.h"
 #include "sky/sun_marker.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 #include "time/clock_panel.h"
 
 namespace pelmorin {
 namespace {
 
-struct Started {
-  Started() { startChart(state, screen, io); }
-  testing::ScriptedIo io{43200, "06-21-2025"};
-  ChartState state;
-  Screen screen;
+struct Started : testing::StartedChart {
+  Started() : StartedChart(43200, "06-21-2025") {}
 };
 
 template <typename Draw>

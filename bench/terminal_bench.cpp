@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_loop.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/output.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -20,15 +19,12 @@ constexpr int framesPerTurn = 2880;
 // The pictures of one turn, drawn once and shared by the benchmarks below.
 const std::vector<Picture>& turnPictures() {
   static const std::vector<Picture> pictures = [] {
-    testing::ScriptedIo io(43200, "06-21-2025");
-    ChartState state;
-    Screen screen;
-    startChart(state, screen, io);
-    for (int i = 0; i < framesPerTurn; ++i) runFrame(state, screen, io);  // past the first turn
+    testing::StartedChart chart(43200, "06-21-2025");
+    chart.frames(framesPerTurn);  // past the first turn
     std::vector<Picture> turn;
     for (int i = 0; i < framesPerTurn; ++i) {
-      runFrame(state, screen, io);
-      turn.push_back(screen.picture());
+      chart.frame();
+      turn.push_back(chart.picture());
     }
     return turn;
   }();

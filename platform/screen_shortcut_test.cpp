@@ -4,9 +4,8 @@
 
 #include <random>
 
-#include "app/frame_loop.h"
 #include "platform/screen.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -67,15 +66,11 @@ TEST(FilledSpanShortcut, RandomCallsGiveThePlainPicture) {
 }
 
 TEST(FilledSpanShortcut, WholeTurnOfTheChartGivesThePlainPicture) {
-  testing::ScriptedIo quickIo(43200, "02-14-2025"), plainIo(43200, "02-14-2025");
-  ChartState quickState, plainState;
-  Screen quick, plain;
-  plain.setFilledSpanShortcut(false);
-  startChart(quickState, quick, quickIo);
-  startChart(plainState, plain, plainIo);
+  testing::StartedChart quick(43200, "02-14-2025"), plain(43200, "02-14-2025");
+  plain.screen.setFilledSpanShortcut(false);  // start-up draws no lines, so this is in time
   for (int frame = 0; frame < 2880; ++frame) {
-    runFrame(quickState, quick, quickIo);
-    runFrame(plainState, plain, plainIo);
+    quick.frame();
+    plain.frame();
     ASSERT_TRUE(quick.picture() == plain.picture()) << "frame " << frame;
   }
 }

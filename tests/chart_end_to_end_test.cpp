@@ -6,11 +6,10 @@
 #include <fstream>
 #include <optional>
 
-#include "app/frame_loop.h"
 #include "platform/picture.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -32,15 +31,7 @@ class EndToEnd : public ::testing::Test {
   std::string folder_;
 };
 
-// The picture after `frames` frames at a moment, drawn in this process.
-Picture pictureAfter(float clockSeconds, const char* date, int frames) {
-  testing::ScriptedIo io(clockSeconds, date);
-  ChartState state;
-  Screen screen;
-  startChart(state, screen, io);
-  for (int i = 0; i < frames; ++i) runFrame(state, screen, io);
-  return screen.picture();
-}
+using testing::pictureAfter;
 
 TEST_F(EndToEnd, HeadlessSnapshotIsThePictureOfThoseFrames) {
   const struct {
@@ -190,9 +181,7 @@ TEST_F(EndToEnd, SnapshotToStandardOutput) {
   const auto run = testing::runChartProgram({"--display=headless", "--at=06-21-2026 12:00:00",
                                              "--frozen", "--frames=3", "--snapshot=-"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  const std::string png = file("out.png");
-  std::ofstream(png, std::ios::binary) << run.out;
-  const auto read = testing::readIndexedPng(png);
+  const auto read = testing::readIndexedPngBytes(run.out);
   ASSERT_TRUE(read.has_value());
   EXPECT_TRUE(read->picture == pictureAfter(43200, "06-21-2026", 3));
 }

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/frame_loop.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -39,13 +38,10 @@ long soakFrames() {
 }
 
 TEST(Soak, AMillionFramesRepeatEveryTurnInFlatMemory) {
-  testing::ScriptedIo io(7 * 3600 + 13 * 60, "11-05-2025");
-  io.keepTones = false;
-  ChartState state;
-  Screen screen;
-  startChart(state, screen, io);
-  for (long frame = 0; frame < 2 * framesPerTurn; ++frame) ASSERT_TRUE(runFrame(state, screen, io));
-  const Picture secondTurnEnd = screen.picture();
+  testing::StartedChart chart(7 * 3600 + 13 * 60, "11-05-2025");
+  chart.io.keepTones = false;
+  for (long frame = 0; frame < 2 * framesPerTurn; ++frame) ASSERT_TRUE(chart.frame());
+  const Picture secondTurnEnd = chart.picture();
   // Reading the count faults in the reading code's own pages the first time.
   residentPages();
   long pagesBefore = -1;
@@ -53,9 +49,9 @@ TEST(Soak, AMillionFramesRepeatEveryTurnInFlatMemory) {
   const long frames = soakFrames();
   long turnsCompared = 0;
   for (long frame = 2 * framesPerTurn; frame < frames; ++frame) {
-    ASSERT_TRUE(runFrame(state, screen, io));
+    ASSERT_TRUE(chart.frame());
     if ((frame + 1) % framesPerTurn == 0) {
-      ASSERT_TRUE(screen.picture() == secondTurnEnd) << "the turn ending at frame " << frame + 1;
+      ASSERT_TRUE(chart.picture() == secondTurnEnd) << "the turn ending at frame " << frame + 1;
       // From the twentieth turn on: a sanitized build still takes a page or two
       // once in the first turns.
       if (++turnsCompared == 20) pagesBefore = residentPages();
@@ -67,10 +63,10 @@ TEST(Soak, AMillionFramesRepeatEveryTurnInFlatMemory) {
   }
   EXPECT_GE(turnsCompared, (frames - 2 * framesPerTurn) / framesPerTurn);
   // A tenth of the degrees sound the tone, all eight frames of each.
-  EXPECT_EQ(io.toneCount, frames / 10 / 8 * 8) << "tone frames";
-  EXPECT_LE(state.pixelStep, 79);
-  EXPECT_GE(state.edgeAngle, 1);
-  EXPECT_LE(state.edgeAngle, 360);
+  EXPECT_EQ(chart.io.toneCount, frames / 10 / 8 * 8) << "tone frames";
+  EXPECT_LE(chart.state.pixelStep, 79);
+  EXPECT_GE(chart.state.edgeAngle, 1);
+  EXPECT_LE(chart.state.edgeAngle, 360);
 }
 
 }  // namespace

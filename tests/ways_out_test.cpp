@@ -50,29 +50,8 @@ bool waitUntilCatching(pid_t pid, int signal, std::chrono::milliseconds timeout)
   return true;
 }
 
-// Reads every chunk to IEND with libpng, checksums included; false for a
-// missing, cut short or otherwise broken file.
-bool wholePng(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_infop endInfo = png_create_info_struct(png);
-  bool whole = false;
-  std::vector<png_byte> row;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    row.resize(png_get_rowbytes(png, info));
-    for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y)
-      png_read_row(png, row.data(), nullptr);
-    png_read_end(png, endInfo);
-    whole = std::fgetc(file) == EOF;  // and nothing after its end
-  }
-  png_destroy_read_struct(&png, &info, &endInfo);
-  std::fclose(file);
-  return whole;
-}
+// A whole picture: every chunk to IEND, checksums included, nothing after.
+bool wholePng(const std::string& path) { return testing::readIndexedPng(path).has_value(); }
 
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
