@@ -25,7 +25,7 @@ std::string contents(const fs::path& path) {
 }
 
 // A fresh folder of its own for each test, gone afterwards.
-class AtomicFileTest : public ::testing::Test {
+class FileInAFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "pelmorin-atomic-XXXXXX").string();
@@ -52,7 +52,7 @@ class AtomicFileTest : public ::testing::Test {
   fs::path folder;
 };
 
-TEST_F(AtomicFileTest, WritesANewFileReadableLikeAnyOtherAndLeavesNothingElse) {
+TEST_F(FileInAFolder, WritesANewFileReadableLikeAnyOtherAndLeavesNothingElse) {
   const fs::path path = folder / "new.png";
   EXPECT_EQ(AtomicFile::checkTarget(path), "");
   EXPECT_EQ(entries(), 0u) << "the check leaves nothing behind";
@@ -65,7 +65,7 @@ TEST_F(AtomicFileTest, WritesANewFileReadableLikeAnyOtherAndLeavesNothingElse) {
   EXPECT_EQ(static_cast<mode_t>(fs::status(path).permissions()), 0666 & ~mask);
 }
 
-TEST_F(AtomicFileTest, AReplacedFileKeepsItsMode) {
+TEST_F(FileInAFolder, AReplacedFileKeepsItsMode) {
   const fs::path path = folder / "kept.png";
   std::ofstream(path) << "earlier";
   fs::permissions(path, static_cast<fs::perms>(0640));
@@ -75,7 +75,7 @@ TEST_F(AtomicFileTest, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(static_cast<int>(fs::status(path).permissions()), 0640);
 }
 
-TEST_F(AtomicFileTest, GivingUpLeavesTheTargetAsItWas) {
+TEST_F(FileInAFolder, GivingUpLeavesTheTargetAsItWas) {
   const fs::path path = folder / "kept.png";
   std::ofstream(path) << "earlier";
   {
@@ -97,7 +97,7 @@ struct TargetCase {
 
 void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
 
-class RefusedTarget : public AtomicFileTest, public ::testing::WithParamInterface<TargetCase> {};
+class RefusedTarget : public FileInAFolder, public ::testing::WithParamInterface<TargetCase> {};
 
 // Nothing at the path is touched: not replaced, not followed, not opened.
 TEST_P(RefusedTarget, IsRefusedBeforeAndAtTheEndAndStaysAsItWas) {
@@ -171,7 +171,7 @@ TEST(AtomicFileTarget, ADeviceIsNeverReplaced) {
   }
 }
 
-TEST_F(AtomicFileTest, TheTemporaryNameFitsWhateverNameTheFolderAllows) {
+TEST_F(FileInAFolder, TheTemporaryNameFitsWhateverNameTheFolderAllows) {
   const fs::path longest = folder / std::string(255, 'n');
   EXPECT_EQ(AtomicFile::checkTarget(longest), "");
   std::string error;

@@ -3,6 +3,8 @@
 // fixed at start-up.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 #include "tests/support/picture_text.h"
@@ -26,6 +28,8 @@ struct Rollover {
   const char* dateAfter;
   const char* sunValue;  // fixed by the start's date; numbers print with a sign place
 };
+
+void PrintTo(const Rollover& r, std::ostream* out) { *out << r.name << " from " << r.at; }
 
 class ClockRollover : public ::testing::TestWithParam<Rollover> {
  protected:

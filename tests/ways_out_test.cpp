@@ -2,7 +2,8 @@
 // whole picture behind, and a kill, whenever it comes, never leaves part of
 // one under the snapshot's name.
 #include <gtest/gtest.h>
-#include <png.h>
+
+#include <ostream>
 
 #include <chrono>
 #include <cmath>
@@ -92,6 +93,10 @@ struct StopCase {
   int signal;
   const char* fps;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name << " (" << sigabbrev_np(c.signal) << ", " << c.fps << ")";
+}
 
 class HeadlessStopSignal : public HeadlessEnd, public ::testing::WithParamInterface<StopCase> {};
 

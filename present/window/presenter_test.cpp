@@ -26,7 +26,7 @@ bool sdlHasDriver(const char* name) {
   return false;
 }
 
-class WindowPresenterTest : public ::testing::Test {
+class OpenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!sdlHasDriver("offscreen")) GTEST_SKIP() << "SDL has no offscreen driver";
@@ -55,7 +55,7 @@ class WindowPresenterTest : public ::testing::Test {
 };
 
 // The presenter's window, found through SDL, and what its surface shows.
-class WindowSurfaceTest : public WindowPresenterTest {
+class WindowSurface : public OpenWindow {
  protected:
   static SDL_Window* shownWindow() {
     for (Uint32 id = 1; id < 1000; ++id) {
@@ -103,7 +103,7 @@ SDL_Event text(const char* typed) {
   return event;
 }
 
-TEST_F(WindowPresenterTest, KeysComeBackOneAFrameOldestFirst) {
+TEST_F(OpenWindow, KeysComeBackOneAFrameOldestFirst) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
   struct Case {
@@ -149,7 +149,7 @@ TEST_F(WindowPresenterTest, KeysComeBackOneAFrameOldestFirst) {
   EXPECT_FALSE(presenter->endRequested());
 }
 
-TEST_F(WindowPresenterTest, FullScreenKeysToggleAndGiveNoKey) {
+TEST_F(OpenWindow, FullScreenKeysToggleAndGiveNoKey) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
   SDL_Event toggles[] = {keyDown(SDLK_F11), keyDown(SDLK_RETURN, KMOD_LALT), keyDown(SDLK_F11),
@@ -159,7 +159,7 @@ TEST_F(WindowPresenterTest, FullScreenKeysToggleAndGiveNoKey) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(presenter->present(picture), "");
 }
 
-TEST_F(WindowPresenterTest, ClosingTheWindowAsksForTheEnd) {
+TEST_F(OpenWindow, ClosingTheWindowAsksForTheEnd) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
   SDL_Event quit{};
@@ -171,7 +171,7 @@ TEST_F(WindowPresenterTest, ClosingTheWindowAsksForTheEnd) {
   presenter->close();
 }
 
-TEST_F(WindowPresenterTest, PacesToTheChosenRate) {
+TEST_F(OpenWindow, PacesToTheChosenRate) {
   auto presenter = open(25);
   ASSERT_NE(presenter, nullptr);
   const double seconds = secondsFor(*presenter, 10);  // 0.4 s at 25 a second
@@ -180,7 +180,7 @@ TEST_F(WindowPresenterTest, PacesToTheChosenRate) {
 }
 
 // The offscreen display does not block on vsync, as a virtual one may not.
-TEST_F(WindowPresenterTest, TheDefaultNeverOutrunsTheRefresh) {
+TEST_F(OpenWindow, TheDefaultNeverOutrunsTheRefresh) {
   auto presenter = open(0);
   ASSERT_NE(presenter, nullptr);
   EXPECT_GE(secondsFor(*presenter, 30), 0.8 * 30 / 60.0);
@@ -188,14 +188,14 @@ TEST_F(WindowPresenterTest, TheDefaultNeverOutrunsTheRefresh) {
 
 // Ten frames at 10 a second would take a second; unpaced they are far quicker
 // (the bound leaves room for software drawing on a busy machine).
-TEST_F(WindowPresenterTest, UnpacedFramesDoNotWait) {
+TEST_F(OpenWindow, UnpacedFramesDoNotWait) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
   EXPECT_LT(secondsFor(*presenter, 10), 0.5);
 }
 
 // At one frame in 30 s, closing and Escape must still end the frame at once.
-TEST_F(WindowPresenterTest, ASlowFrameEndsEarlyForCloseOrEscape) {
+TEST_F(OpenWindow, ASlowFrameEndsEarlyForCloseOrEscape) {
   struct Case {
     SDL_Event event;
     std::string key;
@@ -232,7 +232,7 @@ Landing landing(int left, int top, int width, int height, int x, int y) {
           top + int((y + 0.5) * height / screenHeight)};
 }
 
-TEST_F(WindowSurfaceTest, ThePictureFillsAFourByThreeWindow) {
+TEST_F(WindowSurface, ThePictureFillsAFourByThreeWindow) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
   const Picture picture = pattern();
@@ -252,7 +252,7 @@ TEST_F(WindowSurfaceTest, ThePictureFillsAFourByThreeWindow) {
 
 // After a resize the new surface is used, the picture keeps its shape and
 // the spare sides are black.
-TEST_F(WindowSurfaceTest, AResizedWindowIsLetterboxed) {
+TEST_F(WindowSurface, AResizedWindowIsLetterboxed) {
   struct Case {
     int width;
     int height;
@@ -295,7 +295,7 @@ TEST_F(WindowSurfaceTest, AResizedWindowIsLetterboxed) {
 
 // Frames after the first redraw only what changed; a change must still
 // reach the surface, wherever the box sits in it.
-TEST_F(WindowSurfaceTest, AChangedPixelReachesTheSurface) {
+TEST_F(WindowSurface, AChangedPixelReachesTheSurface) {
   auto presenter = open(unpaced);
   ASSERT_NE(presenter, nullptr);
   SDL_SetWindowSize(shownWindow(), 1600, 900);

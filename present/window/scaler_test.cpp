@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,7 +46,7 @@ struct Destination {
   std::vector<std::uint32_t> pixels;
 };
 
-class WindowScalerTest : public ::testing::Test {
+class ScaledPicture : public ::testing::Test {
  protected:
   std::vector<RowBand> drawAt(int width, int height, const Picture& shown) {
     scaler.configure(width, height, opaquePalette());
@@ -115,7 +117,7 @@ TEST(ScaleAxis, WholeFactorsNeverBlend) {
   }
 }
 
-TEST_F(WindowScalerTest, ASolidPictureStaysSolid) {
+TEST_F(ScaledPicture, ASolidPictureStaysSolid) {
   // clang-format off
   const int sizes[][2] = {{640, 480}, {1280, 960}, {1920, 1440}, {1440, 1080}, {1001, 750},
                           {320, 240}, {3, 2}};
@@ -147,7 +149,9 @@ struct EvenLinesCase {
   int height;
 };
 
-class EvenLines : public WindowScalerTest, public ::testing::WithParamInterface<EvenLinesCase> {
+void PrintTo(const EvenLinesCase& c, std::ostream* out) { *out << c.width << " x " << c.height; }
+
+class EvenLines : public ScaledPicture, public ::testing::WithParamInterface<EvenLinesCase> {
  protected:
   void expectEven(int sourceCount, int outputCount, int source,
                   const std::vector<double>& coverage) {
@@ -218,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, EvenLines,
 
 // At exactly 1 x 2.4 (640 x 480), rows of alternating colours: every output
 // row is even across, and only those where two source rows meet are mixed.
-TEST_F(WindowScalerTest, RowsAtOneByTwoPointFourMixOnlyWhereTheyMeet) {
+TEST_F(ScaledPicture, RowsAtOneByTwoPointFourMixOnlyWhereTheyMeet) {
   Picture picture;
   for (int y = 0; y < screenHeight; ++y)
     std::fill_n(&picture.at(0, y), screenWidth, y % 2 ? 15 : 0);
@@ -236,7 +240,7 @@ TEST_F(WindowScalerTest, RowsAtOneByTwoPointFourMixOnlyWhereTheyMeet) {
   EXPECT_EQ(480 - pure, 199 - 39);
 }
 
-TEST_F(WindowScalerTest, ThreeTimesAcrossHasNoBlendedColumns) {
+TEST_F(ScaledPicture, ThreeTimesAcrossHasNoBlendedColumns) {
   Picture picture;
   for (int y = 0; y < screenHeight; ++y) {
     for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x * 7 + 1) % 16);
@@ -261,7 +265,7 @@ struct BoundaryCase {
   double share;  // of that output line covered by the first colour
 };
 
-TEST_F(WindowScalerTest, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
+TEST_F(ScaledPicture, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
   // clang-format off
   const BoundaryCase cases[] = {
       {1440, 1080, true, 1, 2, 0.25},     // 2.25 across: the edge at 2.25
@@ -302,7 +306,7 @@ TEST_F(WindowScalerTest, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
   }
 }
 
-TEST_F(WindowScalerTest, AWholeDrawAfterEveryConfigureOrInvalidate) {
+TEST_F(ScaledPicture, AWholeDrawAfterEveryConfigureOrInvalidate) {
   Picture picture;
   EXPECT_EQ(drawAt(640, 480, picture), (std::vector<RowBand>{{0, 480}}));
   EXPECT_TRUE(draw(picture).empty());
@@ -313,7 +317,7 @@ TEST_F(WindowScalerTest, AWholeDrawAfterEveryConfigureOrInvalidate) {
   EXPECT_EQ(scaler.height(), 960);
 }
 
-TEST_F(WindowScalerTest, AnUnchangedPictureWritesNothing) {
+TEST_F(ScaledPicture, AnUnchangedPictureWritesNothing) {
   Picture picture;
   picture.at(100, 50) = 9;
   drawAt(1280, 960, picture);
@@ -331,7 +335,7 @@ struct DirtyCase {
   std::vector<RowBand> expected;
 };
 
-TEST_F(WindowScalerTest, OnlyRowsCoveringChangedSourceRowsAreWritten) {
+TEST_F(ScaledPicture, OnlyRowsCoveringChangedSourceRowsAreWritten) {
   // clang-format off
   const DirtyCase cases[] = {
       {640, 480, {0}, {{0, 3}}},          // [0, 2.4)
@@ -367,7 +371,7 @@ TEST_F(WindowScalerTest, OnlyRowsCoveringChangedSourceRowsAreWritten) {
 
 // The cache of scaled rows follows the picture: a row changed and changed
 // back comes out as it was, and a redraw from scratch matches the pieces.
-TEST_F(WindowScalerTest, DrawingByPiecesMatchesAWholeDraw) {
+TEST_F(ScaledPicture, DrawingByPiecesMatchesAWholeDraw) {
   Picture picture;
   for (int y = 0; y < screenHeight; ++y) {
     for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x / 8 + y / 3) % 16);

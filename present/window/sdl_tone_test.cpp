@@ -20,7 +20,7 @@ double secondsTaken(const std::function<void()>& work) {
 
 // The dummy driver takes samples at the real rate with no sound card, so the
 // waiting is the same as on a real device.
-class AudioToneTest : public ::testing::Test {
+class SdlTone : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -30,7 +30,7 @@ class AudioToneTest : public ::testing::Test {
   std::unique_ptr<ToneGenerator> tone;
 };
 
-TEST_F(AudioToneTest, SecondToneWaitsForTheFirstToEnd) {
+TEST_F(SdlTone, SecondToneWaitsForTheFirstToEnd) {
   constexpr float ticks = 4;  // 220 ms
   constexpr double length = ticks * 0.055;
   EXPECT_LT(secondsTaken([&] { tone->playTone(1500, ticks); }), 0.6 * length);
@@ -40,13 +40,13 @@ TEST_F(AudioToneTest, SecondToneWaitsForTheFirstToEnd) {
   EXPECT_LT(waited, length + 1.5);
 }
 
-TEST_F(AudioToneTest, SilenceEndsTheToneSoTheNextNeedNotWait) {
+TEST_F(SdlTone, SilenceEndsTheToneSoTheNextNeedNotWait) {
   tone->playTone(1500, 20);  // 1.1 s
   tone->silence();
   EXPECT_LT(secondsTaken([&] { tone->playTone(1500, 1); }), 0.5);
 }
 
-TEST_F(AudioToneTest, EmptyOrOddTonesNeitherWaitNorFail) {
+TEST_F(SdlTone, EmptyOrOddTonesNeitherWaitNorFail) {
   tone->playTone(1500, 10);  // 550 ms sounding behind the odd ones
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -56,7 +56,7 @@ TEST_F(AudioToneTest, EmptyOrOddTonesNeitherWaitNorFail) {
   }
 }
 
-TEST_F(AudioToneTest, ARestStillTakesItsTime) {
+TEST_F(SdlTone, ARestStillTakesItsTime) {
   tone->playTone(0, 4);
   EXPECT_GE(secondsTaken([&] { tone->playTone(1500, 1); }), 0.6 * 4 * 0.055);
 }
