@@ -182,42 +182,46 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
   if (log_ != nullptr) record("line", {x1, y1, x2, y2, static_cast<float>(colour)});
   const auto ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   if (!ax || !ay || !bx || !by || !validColour(colour)) return;
-  const long long dx = *bx - *ax, dy = *by - *ay;
-  // The chart draws only level and upright lines: fill those directly.
-  if (dy == 0 || dx == 0) {
-    if (*ay < 0 && *by < 0) return;
-    if (dy == 0) {
-      if (*ay >= screenHeight) return;
-      const long long first = std::max<long long>(std::min(*ax, *bx), 0);
-      const long long last = std::min<long long>(std::max(*ax, *bx), screenWidth - 1);
-      if (first <= last)
-        fillLevelLine(static_cast<int>(*ay), static_cast<int>(first), static_cast<int>(last),
-                      colour);
-      return;
+  // The chart draws only level and upright lines: those are filled directly.
+  if (*ay == *by) drawLevelLine(*ay, *ax, *bx, colour);
+  else if (*ax == *bx) drawUprightLine(*ax, *ay, *by, colour);
+  else drawSlantedLine(*ax, *ay, *bx, *by, colour);
+}
+
+void Screen::drawLevelLine(long long row, long long x1, long long x2, int colour) {
+  if (row < 0 || row >= screenHeight) return;
+  const long long first = std::max<long long>(std::min(x1, x2), 0);
+  const long long last = std::min<long long>(std::max(x1, x2), screenWidth - 1);
+  if (first <= last)
+    fillLevelLine(static_cast<int>(row), static_cast<int>(first), static_cast<int>(last), colour);
+}
+
+void Screen::drawUprightLine(long long column, long long y1, long long y2, int colour) {
+  if (column < 0 || column >= screenWidth) return;
+  const long long first = std::max<long long>(std::min(y1, y2), 0);
+  const long long last = std::min<long long>(std::max(y1, y2), screenHeight - 1);
+  if (span_.row >= first && span_.row <= last) noteWrite(column, span_.row, colour);
+  for (long long y = first; y <= last; ++y)
+    picture_.at(static_cast<int>(column), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
+}
+
+// Walks the longer axis over the part that lies on the screen only, so that
+// a line thousands of pixels long costs no more than one across the screen.
+void Screen::drawSlantedLine(long long ax, long long ay, long long bx, long long by, int colour) {
+  const long long dx = bx - ax, dy = by - ay;
+  if (std::llabs(dx) >= std::llabs(dy)) {
+    const long long first = std::max<long long>(std::min(ax, bx), 0);
+    const long long last = std::min<long long>(std::max(ax, bx), screenWidth - 1);
+    for (long long x = first; x <= last; ++x) {
+      const Real y = ay + static_cast<Real>(x - ax) * dy / dx;
+      paintPixel(x, static_cast<long long>(std::nearbyint(y)), colour);
     }
-    if (*ax < 0 || *ax >= screenWidth) return;
-    const long long first = std::max<long long>(std::min(*ay, *by), 0);
-    const long long last = std::min<long long>(std::max(*ay, *by), screenHeight - 1);
-    if (span_.row >= first && span_.row <= last) noteWrite(*ax, span_.row, colour);
-    for (long long y = first; y <= last; ++y)
-      picture_.at(static_cast<int>(*ax), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
-    return;
-  }
-  const bool alongX = std::llabs(dx) >= std::llabs(dy);
-  // Walk the longer axis over the part that lies on the screen only, so a
-  // line thousands of pixels long costs no more than one across the screen.
-  const long long from = alongX ? std::min(*ax, *bx) : std::min(*ay, *by);
-  const long long to = alongX ? std::max(*ax, *bx) : std::max(*ay, *by);
-  const long long limit = alongX ? screenWidth - 1 : screenHeight - 1;
-  const long long first = std::max<long long>(from, 0);
-  const long long last = std::min<long long>(to, limit);
-  for (long long t = first; t <= last; ++t) {
-    if (alongX) {
-      const long double y = dx == 0 ? *ay : *ay + static_cast<long double>(t - *ax) * dy / dx;
-      paintPixel(t, static_cast<long long>(std::nearbyint(y)), colour);
-    } else {
-      const long double x = dy == 0 ? *ax : *ax + static_cast<long double>(t - *ay) * dx / dy;
-      paintPixel(static_cast<long long>(std::nearbyint(x)), t, colour);
+  } else {
+    const long long first = std::max<long long>(std::min(ay, by), 0);
+    const long long last = std::min<long long>(std::max(ay, by), screenHeight - 1);
+    for (long long y = first; y <= last; ++y) {
+      const Real x = ax + static_cast<Real>(y - ay) * dx / dy;
+      paintPixel(static_cast<long long>(std::nearbyint(x)), y, colour);
     }
   }
 }

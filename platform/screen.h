@@ -56,6 +56,9 @@ class Screen {
   void printCharacter(unsigned char code);
   void newLine();
   void paintPixel(long long x, long long y, int colour);
+  void drawLevelLine(long long row, long long x1, long long x2, int colour);
+  void drawUprightLine(long long column, long long y1, long long y2, int colour);
+  void drawSlantedLine(long long ax, long long ay, long long bx, long long by, int colour);
   void fillLevelLine(int row, int first, int last, int colour);
   void noteWrite(long long x, long long y, int colour);
   void record(const char* op, std::vector<float> args, std::string_view text = {});
