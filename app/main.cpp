@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/frame_loop.h"
@@ -81,21 +83,40 @@ std::string checkSnapshotTarget(const ChartOptions& o) {
   return "--snapshot: " + refused + "; expected --snapshot=FILE.png in a writable folder";
 }
 
+// A descriptor 0-2 closed at the start would be taken by the next file
+// opened (the display's connection, say), which would then receive what is
+// meant for standard error.
+void openClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+// Help and version go to standard output; not being able to write them there
+// is a failure, as for the standard tools.
+int printAndEnd(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    reportFault(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
+  openClosedStandardStreams();
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.error.empty()) {
     reportFault(parsed.error);
     return 2;
   }
   const ChartOptions& options = parsed.options;
-  if (options.help) {
-    std::fputs(helpText, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("pelmorin-chart %s\n", PELMORIN_VERSION);
-    return 0;
-  }
+  if (options.help) return printAndEnd(helpText);
+  if (options.version) return printAndEnd(std::string("pelmorin-chart ") + PELMORIN_VERSION + "\n");
   if (const std::string refused = checkSnapshotTarget(options); !refused.empty()) {
     reportFault(refused);
     return 2;

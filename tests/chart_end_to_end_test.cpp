@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,6 +74,47 @@ TEST_F(EndToEnd, HelpAndVersion) {
   const auto version = testing::runChartProgram({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out.rfind("pelmorin-chart ", 0), 0u) << version.out;
+}
+
+TEST_F(EndToEnd, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  const auto outputToAFullDevice = [] {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+  };
+  for (const char* option : {"--help", "--version"}) {
+    const auto run = testing::runChartProgram({option}, {}, std::nullopt, outputToAFullDevice);
+    EXPECT_EQ(run.exitStatus, 1) << option;
+    EXPECT_EQ(run.err, "pelmorin-chart: cannot write to standard output: No space left on device\n")
+        << option;
+  }
+}
+
+// Closed at the start, they are opened on /dev/null before anything else can
+// take their numbers.
+TEST_F(EndToEnd, ClosedStandardStreamsAreOpenedOnNothing) {
+  const auto closeInputAndErrors = [] {
+    close(STDIN_FILENO);
+    close(STDERR_FILENO);
+  };
+  testing::RunningChart chart = testing::spawnChart(
+      {"--display=headless", "--fps=20", "--frames=40", "--snapshot=" + file("x.png")}, {},
+      std::nullopt, closeInputAndErrors);
+  ASSERT_GT(chart.pid, 0);
+  const auto linkOf = [&](int fd) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(chart.pid) + "/fd/" + std::to_string(fd),
+                            error);
+  };
+  // Waits for the chart to be past its start (it runs two seconds).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((linkOf(0).empty() || linkOf(2).empty()) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(linkOf(0), "/dev/null");
+  EXPECT_EQ(linkOf(2), "/dev/null");
+  const auto run = testing::awaitChart(chart, std::chrono::seconds(30));
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->exitStatus, 0);
+  EXPECT_TRUE(testing::readIndexedPng(file("x.png")).has_value());
 }
 
 TEST_F(EndToEnd, NoDisplayAndNoTerminalSuggestsHeadless) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,9 +49,12 @@ struct RunAs {
 };
 inline constexpr RunAs nobody{65534, 65534};
 
+// `inChild` runs in the child just before the chart starts, its standard
+// streams already set (to close one of them, say).
 inline RunningChart spawnChart(const std::vector<std::string>& arguments,
                                const Environment& environment = {},
-                               std::optional<RunAs> runAs = std::nullopt) {
+                               std::optional<RunAs> runAs = std::nullopt,
+                               const std::function<void()>& inChild = {}) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -74,6 +78,7 @@ inline RunningChart spawnChart(const std::vector<std::string>& arguments,
     if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->group) != 0 ||
                   setuid(runAs->user) != 0))
       _exit(126);
+    if (inChild) inChild();
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
@@ -129,8 +134,9 @@ inline std::optional<ProgramRun> awaitChart(RunningChart& chart,
 
 inline ProgramRun runChartProgram(const std::vector<std::string>& arguments,
                                   const Environment& environment = {},
-                                  std::optional<RunAs> runAs = std::nullopt) {
-  RunningChart chart = spawnChart(arguments, environment, runAs);
+                                  std::optional<RunAs> runAs = std::nullopt,
+                                  const std::function<void()>& inChild = {}) {
+  RunningChart chart = spawnChart(arguments, environment, runAs, inChild);
   if (chart.pid <= 0) return {};
   ProgramRun run;
   // The pipes are small; read stderr after stdout, which the chart fills little.
