@@ -1,5 +1,6 @@
 #include "app/option_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -14,22 +15,50 @@ std::string inQuotes(std::string_view text) {
   return quoted;
 }
 
-std::optional<long long> parseWholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  long long value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + (ch - '0');
+constexpr std::size_t longestWholeNumber = 18;  // digits, far inside a long long
+
+// Digits only, leading zeros allowed; nothing when there are more than
+// longestWholeNumber after them.
+std::optional<long long> parseWholeNumber(std::string_view text, bool& tooLong) {
+  tooLong = false;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.size() > longestWholeNumber) {
+    tooLong = true;
+    return std::nullopt;
   }
+  long long value = 0;
+  for (const char ch : text) value = value * 10 + (ch - '0');
   return value;
 }
 
+// A decimal number as people write one: digits with a point and an exponent
+// if need be ("30", "0.0333", ".5", "1e-3"); no sign, no spaces, no hex, no
+// names such as "inf".
+bool isDecimal(std::string_view text) {
+  std::size_t i = 0, digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t exponentStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == exponentStart) return false;
+  }
+  return i == text.size();
+}
+
 std::optional<double> parsePositiveReal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (!isDecimal(text)) return std::nullopt;
   const std::string copy(text);
-  char* end = nullptr;
-  const double value = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
+  const double value = std::strtod(copy.c_str(), nullptr);
+  if (!std::isfinite(value) || value <= 0) return std::nullopt;
   return value;
 }
 
@@ -53,8 +82,11 @@ std::string takeAt(std::string_view value, ChartOptions& o) {
 }
 
 std::string takeFrames(std::string_view value, ChartOptions& o) {
-  o.frames = parseWholeNumber(value);
+  bool tooLong = false;
+  o.frames = parseWholeNumber(value, tooLong);
   if (o.frames && *o.frames >= 1) return {};
+  if (tooLong)
+    return "--frames: at most " + std::string(longestWholeNumber, '9') + ", got " + inQuotes(value);
   return "--frames: expected a whole number of 1 or more, as --frames=N, got " + inQuotes(value);
 }
 

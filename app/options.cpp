@@ -42,62 +42,104 @@ shown, 2 for a bad option.
 
 namespace {
 
-std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
+std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// An option with a value, and the form the messages show for it.
+struct ValueOption {
+  const char* name;
+  const char* form;
+  std::string (*take)(std::string_view, ChartOptions&);
+};
+constexpr ValueOption valueOptions[] = {
+    {"--display", "--display=MODE", takeDisplay},
+    {"--at", "--at=\"MM-DD-YYYY HH:MM:SS.hh\"", takeAt},
+    {"--frames", "--frames=N", takeFrames},
+    {"--fps", "--fps=N|max", takeFramesPerSecond},
+    {"--snapshot", "--snapshot=FILE.png", takeSnapshot},
+};
+
+struct FlagOption {
+  const char* name;
+  bool ChartOptions::*flag;
+};
+constexpr FlagOption flagOptions[] = {
+    {"--frozen", &ChartOptions::frozen},     {"--mute", &ChartOptions::mute},
+    {"--windowed", &ChartOptions::windowed}, {"--sextants", &ChartOptions::sextants},
+    {"--help", &ChartOptions::help},         {"--version", &ChartOptions::version},
+};
+
+template <typename Option, std::size_t n>
+const Option* named(const Option (&options)[n], std::string_view name) {
+  for (const Option& option : options)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+// The forms the parser library would take the wrong way or explain in its
+// own words: a flag given a value, a value option with none, anything that
+// is no option. "" when every argument has a form the chart knows; `count`
+// is then how many arguments come before a closing "--".
+std::string checkForms(int argc, const char* const* argv, int& count) {
+  count = argc;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") {
+      if (i + 1 < argc)
+        return "unexpected argument " + inQuotes(argv[i + 1]) + "; the chart takes options only";
+      count = i;
+      return {};
+    }
+    if (!argument.starts_with("-") || argument == "-")
+      return "unexpected argument " + inQuotes(argument) + "; see pelmorin-chart --help";
+    const auto equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    if (named(flagOptions, name)) {
+      if (equals != std::string_view::npos)
+        return std::string(name) + ": takes no value, got " + inQuotes(argument);
+    } else if (const ValueOption* option = named(valueOptions, name)) {
+      if (equals == argument.size() - 1)
+        return std::string(name) + ": the value after '=' is missing, as " + option->form;
+      if (equals == std::string_view::npos) {
+        if (i + 1 == argc || std::string_view(argv[i + 1]).starts_with("--"))
+          return std::string(name) + ": missing its value, as " + option->form;
+        ++i;  // the value
+      }
+    } else {
+      return "unknown option " + inQuotes(argument) + "; see pelmorin-chart --help";
+    }
+  }
+  return {};
+}
 
 ParsedOptions parseArguments(int argc, const char* const* argv) {
   ParsedOptions parsed;
   ChartOptions& o = parsed.options;
+  int count = argc;
+  parsed.error = checkForms(argc, argv, count);
+  if (!parsed.error.empty()) return parsed;
 
   CLI::App app{"pelmorin chart", "pelmorin-chart"};
   app.set_help_flag();  // our own help text, kept in step with the manual
   // As with most programs, an option given twice takes its last value.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  // "--snapshot=" must not take the next argument as its value.
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=') {
-      parsed.error = argument.substr(0, argument.size() - 1) + ": the value after '=' is missing";
-      return parsed;
-    }
-  }
-  struct ValueOption {
-    const char* name;
-    std::string (*take)(std::string_view, ChartOptions&);
-    std::string value;
-    CLI::Option* given = nullptr;
-  };
-  ValueOption valueOptions[] = {{"--display", takeDisplay, {}},
-                                {"--at", takeAt, {}},
-                                {"--frames", takeFrames, {}},
-                                {"--fps", takeFramesPerSecond, {}},
-                                {"--snapshot", takeSnapshot, {}}};
-  for (ValueOption& option : valueOptions) option.given = app.add_option(option.name, option.value);
-  app.add_flag("--frozen", o.frozen);
-  app.add_flag("--mute", o.mute);
-  app.add_flag("--windowed", o.windowed);
-  app.add_flag("--sextants", o.sextants);
-  app.add_flag("--help", o.help);
-  app.add_flag("--version", o.version);
+  std::string values[std::size(valueOptions)];
+  CLI::Option* given[std::size(valueOptions)];
+  for (std::size_t i = 0; i < std::size(valueOptions); ++i)
+    given[i] = app.add_option(valueOptions[i].name, values[i]);
+  for (const FlagOption& flag : flagOptions) app.add_flag(flag.name, o.*flag.flag);
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::ExtrasError& e) {
-    const auto extras = app.remaining();
-    const std::string first = extras.empty() ? std::string() : extras.front();
-    parsed.error = (first.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
-                   inQuotes(first) + "; see pelmorin-chart --help";
-    return parsed;
-  } catch (const CLI::ArgumentMismatch& e) {
-    parsed.error = "an option is missing its value or was given twice; see pelmorin-chart --help";
-    return parsed;
+    app.parse(count, argv);
   } catch (const CLI::ParseError& e) {
-    parsed.error = std::string(e.what()) + "; see pelmorin-chart --help";
+    // The forms were checked above; this is only a fall-back.
+    parsed.error =
+        std::string("cannot read the options (") + e.what() + "); see pelmorin-chart --help";
     return parsed;
   }
   if (o.help || o.version) return parsed;
 
-  for (const ValueOption& option : valueOptions) {
-    if (option.given->count() == 0) continue;
-    parsed.error = option.take(option.value, o);
+  for (std::size_t i = 0; i < std::size(valueOptions); ++i) {
+    if (given[i]->count() == 0) continue;
+    parsed.error = valueOptions[i].take(values[i], o);
     if (!parsed.error.empty()) return parsed;
   }
   parsed.error = checkTogether(o);

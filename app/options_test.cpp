@@ -29,7 +29,7 @@ TEST(OptionErrors, ControlCharactersInArgumentsAreShownEscaped) {
       {{"--frames=\x1b[2J"}, "got '\\x1B[2J'"},
       {{"--fps=1\x7f"}, "got '1\\x7F'"},
       {{"--co\nlour=red"}, "unknown option '--co\\nlour=red'"},
-      {{"--sn\napshot="}, "--sn\\napshot: the value after '=' is missing"},
+      {{"--sn\napshot="}, "unknown option '--sn\\napshot='"},
       {{"--mute=\n"}, "\\n"},
   };
   for (const auto& c : cases) {
@@ -38,6 +38,59 @@ TEST(OptionErrors, ControlCharactersInArgumentsAreShownEscaped) {
     ASSERT_FALSE(error.empty()) << c.shown;
     EXPECT_EQ(error.find_first_of("\n\r\t\x1b\x7f"), std::string::npos) << error;
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+  }
+}
+
+// Every fault in the options is the chart's own line, naming the option and
+// its form; nothing of the parser library's wording leaks through.
+TEST(OptionErrors, EachFormGetsItsOwnLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"--mute=bogus"}, "--mute: takes no value, got '--mute=bogus'"},
+      {{"--frozen=false"}, "--frozen: takes no value, got '--frozen=false'"},
+      {{"--help=no"}, "--help: takes no value, got '--help=no'"},
+      {{"--frames=1", "--frames"}, "--frames: missing its value, as --frames=N"},
+      {{"--frames", "--mute"}, "--frames: missing its value, as --frames=N"},
+      {{"--snapshot="}, "--snapshot: the value after '=' is missing, as --snapshot=FILE.png"},
+      {{"--", "extra"}, "unexpected argument 'extra'; the chart takes options only"},
+      {{"extra"}, "unexpected argument 'extra'; see pelmorin-chart --help"},
+      {{"-"}, "unexpected argument '-'; see pelmorin-chart --help"},
+      {{"-x"}, "unknown option '-x'; see pelmorin-chart --help"},
+      {{"--fps=0x10"}, "--fps: expected a number above 0 or max, as --fps=N, got '0x10'"},
+      {{"--fps= 30"}, "--fps: expected a number above 0 or max, as --fps=N, got ' 30'"},
+      {{"--fps=1e400"}, "--fps: expected a number above 0 or max, as --fps=N, got '1e400'"},
+      {{"--frames= 5"}, "--frames: expected a whole number of 1 or more, as --frames=N, got ' 5'"},
+      {{"--display=window "},
+       "--display: expected auto, window, terminal or headless, got 'window '"},
+      {{"--frames=1234567890123456789"},
+       "--frames: at most 999999999999999999, got '1234567890123456789'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.arguments).error, c.error) << c.arguments.front();
+}
+
+TEST(Options, ValuesInTheirPlainForms) {
+  const struct {
+    std::vector<std::string> arguments;
+    long long frames;
+    double framesPerSecond;
+  } cases[] = {
+      {{"--frames=0005"}, 5, 0},
+      {{"--frames", "7"}, 7, 0},
+      {{"--frames=000000000000000000000000001"}, 1, 0},
+      {{"--frames=999999999999999999"}, 999999999999999999, 0},
+      {{"--frames=2", "--frames=3"}, 3, 0},  // the last one given
+      {{"--frames=1", "--fps=.5"}, 1, 0.5},
+      {{"--frames=1", "--fps=5."}, 1, 5},
+      {{"--frames=1", "--fps=1e-10"}, 1, 1e-10},
+      {{"--frames=1", "--fps=0.0333", "--"}, 1, 0.0333},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = parse(c.arguments);
+    ASSERT_EQ(parsed.error, "") << c.arguments.front();
+    EXPECT_EQ(parsed.options.frames, c.frames) << c.arguments.front();
+    EXPECT_EQ(parsed.options.framesPerSecond, c.framesPerSecond) << c.arguments.back();
   }
 }
 

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "platform/picture.h"
 #include "tests/support/png_reader.h"
@@ -51,7 +51,7 @@ TEST_F(EndToEnd, HeadlessSnapshotIsThePictureOfThoseFrames) {
     const std::string png = file("chart.png");
     const auto run =
         testing::runChartProgram({"--display=headless", std::string("--at=") + c.at, "--frozen",
-                           "--frames=" + std::to_string(c.frames), "--snapshot=" + png});
+                                  "--frames=" + std::to_string(c.frames), "--snapshot=" + png});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto read = testing::readIndexedPng(png);
@@ -100,15 +100,18 @@ TEST_F(EndToEnd, ClosedStandardStreamsAreOpenedOnNothing) {
       {"--display=headless", "--fps=20", "--frames=40", "--snapshot=" + file("x.png")}, {},
       std::nullopt, closeInputAndErrors);
   ASSERT_GT(chart.pid, 0);
-  const auto linkOf = [&](int fd) {
+  const auto entryOf = [&](const std::string& entry) {
     std::error_code error;
-    return fs::read_symlink("/proc/" + std::to_string(chart.pid) + "/fd/" + std::to_string(fd),
-                            error);
+    return fs::read_symlink("/proc/" + std::to_string(chart.pid) + "/" + entry, error);
   };
-  // Waits for the chart to be past its start (it runs two seconds).
+  const auto linkOf = [&](int fd) { return entryOf("fd/" + std::to_string(fd)); };
+  // Waits for the chart's own program to run (not the test's child before
+  // it), then for the two to be open again (it runs two seconds).
+  const fs::path binary = fs::canonical(PELMORIN_CHART_BINARY);
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((linkOf(0).empty() || linkOf(2).empty()) && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while ((entryOf("exe") != binary || linkOf(0).empty() || linkOf(2).empty()) &&
+         std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(linkOf(0), "/dev/null");
   EXPECT_EQ(linkOf(2), "/dev/null");
   const auto run = testing::awaitChart(chart, std::chrono::seconds(30));
@@ -222,8 +225,8 @@ TEST_F(EndToEnd, SnapshotTargetsThatAreNoWritableFileAreRefusedAndKept) {
 }
 
 TEST_F(EndToEnd, SnapshotToStandardOutput) {
-  const auto run = testing::runChartProgram({"--display=headless", "--at=06-21-2026 12:00:00",
-                                             "--frozen", "--frames=3", "--snapshot=-"});
+  const auto run = testing::runChartProgram(
+      {"--display=headless", "--at=06-21-2026 12:00:00", "--frozen", "--frames=3", "--snapshot=-"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const auto read = testing::readIndexedPngBytes(run.out);
   ASSERT_TRUE(read.has_value());

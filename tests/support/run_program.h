@@ -59,11 +59,15 @@ inline RunningChart spawnChart(const std::vector<std::string>& arguments,
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    close(out[0]), close(err[0]), close(out[1]), close(err[1]);
+    // Each end is first moved above 2, so that none is lost where this test
+    // process itself was started with a standard stream closed.
+    const int output = fcntl(out[1], F_DUPFD, 3), errors = fcntl(err[1], F_DUPFD, 3);
+    const int input = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 3);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    for (const int fd : {out[0], out[1], err[0], err[1], input, output, errors})
+      if (fd > STDERR_FILENO) close(fd);
     std::vector<char*> argv;
     std::string binary = PELMORIN_CHART_BINARY;
     argv.push_back(binary.data());
@@ -75,8 +79,8 @@ inline RunningChart spawnChart(const std::vector<std::string>& arguments,
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    if (runAs && (setgroups(0, nullptr) != 0 || setgid(runAs->group) != 0 ||
-                  setuid(runAs->user) != 0))
+    if (runAs &&
+        (setgroups(0, nullptr) != 0 || setgid(runAs->group) != 0 || setuid(runAs->user) != 0))
       _exit(126);
     if (inChild) inChild();
     execv(binary.c_str(), argv.data());
