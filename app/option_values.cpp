@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -62,6 +63,14 @@ std::optional<double> parsePositiveReal(std::string_view text) {
   return value;
 }
 
+// "MM-DD-YYYY HH:MM:SS", as --at takes it.
+std::string momentText(const LocalMoment& m) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", m.month, m.day, m.year, m.hour,
+                m.minute, m.second);
+  return text;
+}
+
 }  // namespace
 
 std::string takeDisplay(std::string_view value, ChartOptions& o) {
@@ -75,10 +84,15 @@ std::string takeDisplay(std::string_view value, ChartOptions& o) {
 
 std::string takeAt(std::string_view value, ChartOptions& o) {
   o.at = parseMoment(value);
-  if (o.at) return {};
-  return "--at: expected a real local moment as \"MM-DD-YYYY HH:MM:SS.hh\" "
-         "(time and hundredths optional), got " +
-         inQuotes(value);
+  if (!o.at)
+    return "--at: expected a real local moment as \"MM-DD-YYYY HH:MM:SS.hh\" "
+           "(time and hundredths optional), got " +
+           inQuotes(value);
+  // Run on, such a moment would show the hour after; frozen, one that never was.
+  if (const auto jump = skippedBy(*o.at))
+    return "--at: " + inQuotes(value) + " does not exist in this time zone: its clocks go from " +
+           momentText(jump->before) + " straight to " + momentText(jump->after);
+  return {};
 }
 
 std::string takeFrames(std::string_view value, ChartOptions& o) {

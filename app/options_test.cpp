@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,23 @@ TEST(Options, ValuesInTheirPlainForms) {
     EXPECT_EQ(parsed.options.frames, c.frames) << c.arguments.front();
     EXPECT_EQ(parsed.options.framesPerSecond, c.framesPerSecond) << c.arguments.back();
   }
+}
+
+// A moment the local clocks skip would run as the hour after it and freeze
+// as one that never was: it is refused, with the jump it falls in.
+TEST(OptionErrors, AMomentInsideTheSpringGapIsRefused) {
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  EXPECT_EQ(parse({"--at=03-29-2026 02:30:00"}).error,
+            "--at: '03-29-2026 02:30:00' does not exist in this time zone: its clocks go from "
+            "03-29-2026 01:59:59 straight to 03-29-2026 03:00:00");
+  EXPECT_EQ(parse({"--at=03-29-2026 03:00:00"}).error, "");
+  EXPECT_EQ(parse({"--at=10-25-2026 02:30:00"}).error, "") << "twice in autumn, and taken";
+  if (saved) setenv("TZ", savedZone.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 // Bytes from 0x80 up are escaped too: an 8-bit terminal takes 0x80-0x9F as

@@ -1,12 +1,22 @@
 #include "app/show_on_poll_io.h"
 
+#include "platform/key_codes.h"
 #include "present/stop_signals.h"
 
 namespace pelmorin {
 
-float ShowOnPollIo::readClockSeconds() { return secondsSinceMidnight(clock_.now()); }
+// The chart reads the time and then the date; both come from one reading of
+// the clock, so that the two never straddle a midnight.
+float ShowOnPollIo::readClockSeconds() {
+  timeRead_ = clock_.now();
+  return secondsSinceMidnight(*timeRead_);
+}
 
-std::string ShowOnPollIo::readDateText() { return dateText(clock_.now()); }
+std::string ShowOnPollIo::readDateText() {
+  const LocalMoment moment = timeRead_ ? *timeRead_ : clock_.now();
+  timeRead_.reset();
+  return dateText(moment);
+}
 
 std::string ShowOnPollIo::pollKey() {
   std::string key = presenter_.present(screen_.picture());
@@ -14,7 +24,7 @@ std::string ShowOnPollIo::pollKey() {
   // Every other way to end acts as Escape read in this frame.
   if (presenter_.endRequested() || recordedStopSignal() != 0 ||
       (frameLimit_ && framesShown_ >= *frameLimit_))
-    return "\x1b";
+    return escapeKeyText;
   return key;
 }
 

@@ -38,6 +38,7 @@ class ShowOnPollIo final : public ChartIo {
   ToneGenerator& tone_;
   std::optional<long long> frameLimit_;
   long long framesShown_ = 0;
+  std::optional<LocalMoment> timeRead_;  // the reading the next date is taken from
 };
 
 }  // namespace pelmorin

@@ -59,40 +59,58 @@ class SystemClock final : public WallClock {
   LocalMoment now() override { return fromTimespec(realNow()); }
 };
 
+// Seconds and nanoseconds apart: a count of nanoseconds alone would overflow
+// outside the years 1678 to 2262, and any year of the calendar may be asked.
+struct Instant {
+  long long seconds = 0;
+  long nanos = 0;  // 0 to 999,999,999
+};
+
+constexpr long nanosPerSecond = 1'000'000'000L;
+
+Instant operator+(Instant a, Instant b) {
+  Instant sum{a.seconds + b.seconds, a.nanos + b.nanos};
+  if (sum.nanos >= nanosPerSecond) sum.nanos -= nanosPerSecond, ++sum.seconds;
+  return sum;
+}
+
+Instant operator-(Instant a, Instant b) {
+  Instant difference{a.seconds - b.seconds, a.nanos - b.nanos};
+  if (difference.nanos < 0) difference.nanos += nanosPerSecond, --difference.seconds;
+  return difference;
+}
+
+Instant instantOf(const timespec& ts) { return {ts.tv_sec, ts.tv_nsec}; }
+
+std::tm localFields(const LocalMoment& m) {
+  std::tm local{};
+  local.tm_year = m.year - 1900;
+  local.tm_mon = m.month - 1;
+  local.tm_mday = m.day;
+  local.tm_hour = m.hour;
+  local.tm_min = m.minute;
+  local.tm_sec = m.second;
+  local.tm_isdst = -1;
+  return local;
+}
+
 // Keeps the distance between the given moment and the real time at start, so
 // that midnight, month and year ends follow the real calendar.
 class ShiftedClock final : public WallClock {
  public:
   explicit ShiftedClock(const LocalMoment& start) {
-    std::tm local{};
-    local.tm_year = start.year - 1900;
-    local.tm_mon = start.month - 1;
-    local.tm_mday = start.day;
-    local.tm_hour = start.hour;
-    local.tm_min = start.minute;
-    local.tm_sec = start.second;
-    local.tm_isdst = -1;
-    const long long startNs =
-        static_cast<long long>(mktime(&local)) * 1'000'000'000LL + start.hundredths * 10'000'000LL;
-    const timespec real = realNow();
-    offsetNs_ = startNs - (static_cast<long long>(real.tv_sec) * 1'000'000'000LL + real.tv_nsec);
+    std::tm local = localFields(start);
+    const Instant startInstant{static_cast<long long>(mktime(&local)),
+                               start.hundredths * 10'000'000L};
+    offset_ = startInstant - instantOf(realNow());
   }
   LocalMoment now() override {
-    const timespec real = realNow();
-    const long long ns =
-        static_cast<long long>(real.tv_sec) * 1'000'000'000LL + real.tv_nsec + offsetNs_;
-    timespec shifted{};
-    shifted.tv_sec = static_cast<time_t>(ns / 1'000'000'000LL);
-    shifted.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
-    if (shifted.tv_nsec < 0) {
-      shifted.tv_nsec += 1'000'000'000L;
-      --shifted.tv_sec;
-    }
-    return fromTimespec(shifted);
+    const Instant shifted = instantOf(realNow()) + offset_;
+    return fromTimespec({static_cast<time_t>(shifted.seconds), shifted.nanos});
   }
 
  private:
-  long long offsetNs_ = 0;
+  Instant offset_;
 };
 
 class FrozenClock final : public WallClock {
@@ -123,6 +141,49 @@ std::optional<LocalMoment> parseMoment(std::string_view text) {
   if (m.day < 1 || m.day > daysInMonth(m.month, m.year)) return std::nullopt;
   if (m.hour > 23 || m.minute > 59 || m.second > 59) return std::nullopt;
   return m;
+}
+
+namespace {
+
+// Seconds of the wall clock from a fixed day, for comparing local moments.
+long long wallSeconds(const std::tm& t) {
+  // Days from the civil date (H. Hinnant's algorithm), proleptic Gregorian.
+  const long long y = t.tm_year + 1900LL - (t.tm_mon < 2 ? 1 : 0);
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yearOfEra = y - era * 400;
+  const long long month = t.tm_mon + 1;
+  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + t.tm_mday - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const long long days = era * 146097 + dayOfEra;
+  return ((days * 24 + t.tm_hour) * 60 + t.tm_min) * 60 + t.tm_sec;
+}
+
+std::tm localAt(long long seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+LocalMoment momentOf(const std::tm& t) {
+  return {t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, 0};
+}
+
+}  // namespace
+
+std::optional<ClockJump> skippedBy(const LocalMoment& m) {
+  std::tm asked = localFields(m);
+  const long long wanted = wallSeconds(asked);
+  const long long instant = mktime(&asked);
+  if (wallSeconds(localAt(instant)) == wanted) return std::nullopt;
+  // The first instant whose wall clock is past the asked moment: the jump
+  // lies within a day or two of where mktime carried the moment.
+  long long low = instant - 2 * 86400, high = instant + 2 * 86400;
+  while (high - low > 1) {
+    const long long middle = low + (high - low) / 2;
+    (wallSeconds(localAt(middle)) > wanted ? high : low) = middle;
+  }
+  return ClockJump{momentOf(localAt(high - 1)), momentOf(localAt(high))};
 }
 
 float secondsSinceMidnight(const LocalMoment& m) {

@@ -18,6 +18,14 @@ struct LocalMoment {
 // date of the Gregorian calendar and a time before 24:00:00; nullopt else.
 std::optional<LocalMoment> parseMoment(std::string_view text);
 
+// Where a local moment does not exist in the local time zone (the clocks
+// skip it, as when summer time starts): the last second shown before the
+// jump and the first after it.
+struct ClockJump {
+  LocalMoment before, after;
+};
+std::optional<ClockJump> skippedBy(const LocalMoment& moment);
+
 // Seconds since midnight with hundredths, as the clock service reports them.
 float secondsSinceMidnight(const LocalMoment& moment);
 // "MM-DD-YYYY".

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace pelmorin {
@@ -65,12 +67,91 @@ TEST(Clocks, FrozenStandsStill) {
   EXPECT_EQ(secondsSinceMidnight(first), 43200);
 }
 
+// Sets the time zone for as long as it lives.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    const char* saved = std::getenv("TZ");
+    saved_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Any year the option takes runs on from the moment given, as it stands
+// still there when frozen, in zones with and without a history of changes.
+TEST(Clocks, AGivenMomentRunsOnInEveryYear) {
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+    TimeZone inZone(zone);
+    for (const int year : {1, 1000, 1677, 1678, 2261, 2262, 2263, 5000, 9999}) {
+      const LocalMoment start{7, 1, year, 12, 30, 15, 25};
+      const LocalMoment frozen = openFrozenClock(start)->now();
+      const LocalMoment running = openClockStartingAt(start)->now();
+      EXPECT_EQ(dateText(running), dateText(frozen)) << zone << " " << year;
+      EXPECT_NEAR(secondsSinceMidnight(running), secondsSinceMidnight(frozen), 1)
+          << zone << " " << year;
+    }
+  }
+}
+
+// The four-digit year counts on from 9999 to 0000, and 2262 past where a
+// count of nanoseconds would have ended.
+TEST(Clocks, FarYearEndsRunOn) {
+  TimeZone utc("UTC");
+  const struct {
+    LocalMoment start;
+    const char* dateAfter;
+  } cases[] = {{{12, 31, 9999, 23, 59, 59, 95}, "01-01-0000"},
+               {{4, 11, 2262, 23, 59, 59, 95}, "04-12-2262"},
+               {{12, 31, 1677, 23, 59, 59, 95}, "01-01-1678"}};
+  for (const auto& c : cases) {
+    auto clock = openClockStartingAt(c.start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const LocalMoment later = clock->now();
+    EXPECT_EQ(dateText(later), c.dateAfter);
+    EXPECT_LT(secondsSinceMidnight(later), 5) << c.dateAfter;
+  }
+}
+
+TEST(Clocks, MomentsInsideAGapOfTheZoneAreFound) {
+  const struct {
+    const char* zone;
+    LocalMoment moment;
+    bool skipped;
+    const char* before;  // dateText and hour:minute of the jump's two sides
+    int beforeHour, afterHour;
+  } cases[] = {
+      {"Europe/Berlin", {3, 29, 2026, 2, 30, 0, 0}, true, "03-29-2026", 1, 3},
+      {"America/New_York", {3, 8, 2026, 2, 30, 0, 0}, true, "03-08-2026", 1, 3},
+      {"America/New_York", {3, 8, 2026, 3, 0, 0, 0}, false, "", 0, 0},
+      {"America/New_York", {11, 1, 2026, 1, 30, 0, 0}, false, "", 0, 0},  // twice, not never
+      {"UTC", {3, 29, 2026, 2, 30, 0, 0}, false, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    TimeZone inZone(c.zone);
+    const auto jump = skippedBy(c.moment);
+    ASSERT_EQ(jump.has_value(), c.skipped) << c.zone;
+    if (!jump) continue;
+    EXPECT_EQ(dateText(jump->before), c.before);
+    EXPECT_EQ(jump->before.hour, c.beforeHour);
+    EXPECT_EQ(jump->before.minute, 59);
+    EXPECT_EQ(jump->before.second, 59);
+    EXPECT_EQ(jump->after.hour, c.afterHour);
+    EXPECT_EQ(jump->after.minute, 0);
+  }
+}
+
 TEST(Clocks, AGivenMomentRunsOnThroughTheYearsEnd) {
   // In a fixed zone without summer time, so that the test means the same anywhere.
-  const char* saved = std::getenv("TZ");
-  const std::string savedZone = saved ? saved : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  TimeZone utc("UTC");
   auto clock = openClockStartingAt({12, 31, 2026, 23, 59, 59, 90});
   const auto start = clock->now();
   EXPECT_EQ(dateText(start), "12-31-2026");
@@ -80,20 +161,32 @@ TEST(Clocks, AGivenMomentRunsOnThroughTheYearsEnd) {
   EXPECT_EQ(dateText(later), "01-01-2027");
   EXPECT_EQ(later.hour, 0);
   EXPECT_LT(secondsSinceMidnight(later), 5);
-  if (saved) setenv("TZ", savedZone.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
 TEST(Clocks, SystemClockAgreesWithTheLocalTime) {
   auto clock = openSystemClock();
-  const std::time_t now = std::time(nullptr);
+  // Read between two readings of the same second, so that no second (and
+  // no month's end) falls between what is compared.
+  const auto seconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+  };
+  std::time_t before, after;
+  LocalMoment m;
+  do {
+    before = seconds();
+    m = clock->now();
+    after = seconds();
+  } while (before != after);
   std::tm local{};
-  localtime_r(&now, &local);
-  const auto m = clock->now();
+  localtime_r(&before, &local);
   EXPECT_EQ(m.year, local.tm_year + 1900);
   EXPECT_EQ(m.month, local.tm_mon + 1);
-  EXPECT_LT(secondsSinceMidnight(m), 86400);
+  EXPECT_EQ(m.day, local.tm_mday);
+  EXPECT_EQ(m.hour, local.tm_hour);
+  EXPECT_EQ(m.minute, local.tm_min);
+  EXPECT_EQ(m.second, local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
 }  // namespace
