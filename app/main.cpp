@@ -16,6 +16,7 @@
 #include "present/atomic_file.h"
 #include "present/headless_presenter.h"
 #include "present/png_snapshot.h"
+#include "present/quiet_errors.h"
 #include "present/stop_signals.h"
 #include "present/terminal/presenter.h"
 #include "present/window/presenter.h"
@@ -32,36 +33,33 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
   p.sextants = o.sextants;
   p.title = chartTitle;
   chosen = o.display;
-  if (chosen == Display::automatic) {
-    if (windowDisplayReachable()) chosen = Display::window;
-    else if (isatty(STDOUT_FILENO)) chosen = Display::terminal;
-    else {
-      error =
-          "no display is reachable and standard output is not a terminal; "
-          "use --display=headless to run without showing the chart";
-      return nullptr;
-    }
+  if (chosen == Display::window) return openWindowPresenter(p, error);
+  if (chosen == Display::terminal) return openTerminalPresenter(p, error);
+  if (chosen == Display::headless) return openHeadlessPresenter(p);
+  // Automatic: a window where one can be drawn, else the terminal.
+  std::string windowError;
+  if (windowDisplayReachable()) {
+    chosen = Display::window;
+    if (auto window = openWindowPresenter(p, windowError)) return window;
+  } else {
+    windowError = namedDisplay().empty() ? std::string(noDisplayNamed)
+                                         : "no window can be opened on " + namedDisplay();
   }
-  switch (chosen) {
-    case Display::window: return openWindowPresenter(p, error);
-    case Display::terminal: return openTerminalPresenter(p, error);
-    default: return openHeadlessPresenter(p);
+  if (isatty(STDOUT_FILENO)) {
+    chosen = Display::terminal;
+    return openTerminalPresenter(p, error);
   }
+  error = windowError +
+          ", and standard output is not a terminal; use --display=headless to run without "
+          "showing the chart";
+  return nullptr;
 }
 
-// Without a sound card the audio libraries print their complaints to standard
-// error, which in terminal mode is the chart's own screen; a missing device
-// only means silence, so their words are dropped while the device opens.
+// Without a sound card the audio libraries complain on standard error; a
+// missing device only means silence.
 std::unique_ptr<ToneGenerator> openAudioQuietly() {
-  std::fflush(stderr);
-  const int savedError = dup(STDERR_FILENO);
-  const int devNull = open("/dev/null", O_WRONLY);
-  if (savedError >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
-  std::unique_ptr<ToneGenerator> tone = openAudioTone();
-  if (savedError >= 0 && devNull >= 0) dup2(savedError, STDERR_FILENO);
-  if (devNull >= 0) close(devNull);
-  if (savedError >= 0) close(savedError);
-  return tone;
+  QuietStandardError quiet;
+  return openAudioTone();
 }
 
 std::unique_ptr<WallClock> openClock(const ChartOptions& o) {

@@ -11,17 +11,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "present/frame_pacer.h"
+#include "present/key_queue.h"
+#include "present/quiet_errors.h"
 #include "present/stop_signals.h"
 #include "present/window/geometry.h"
 #include "present/window/presenter.h"
 #include "present/window/scaler.h"
 #include "present/window/sdl_keys.h"
+#include "present/window/x11_display.h"
 
 namespace pelmorin {
 namespace {
@@ -30,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int windowedWidth = 1280;
 constexpr int windowedHeight = 960;
-// Like a keyboard buffer: a held key at a slow frame rate must not pile up.
-constexpr std::size_t keyQueueLimit = 32;
 // How often events are looked at while a long frame is waited out.
 constexpr int eventSliceMs = 15;
 
@@ -59,39 +59,62 @@ bool isRealVideoDriver(const char* name) {
          std::strcmp(name, "evdev") != 0;
 }
 
+// An environment variable's value; nullptr when it is unset or empty.
+const char* variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// SDL tries its drivers in turn, and probing for Wayland without a Wayland
+// display complains on standard error: take the one the environment names.
+void chooseVideoDriver() {
+  if (variable("SDL_VIDEODRIVER")) return;
+  const bool x11 = variable("DISPLAY") != nullptr;
+  const bool wayland = variable("WAYLAND_DISPLAY") != nullptr;
+  if (x11 && !wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (wayland && !x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+}
+
+}  // namespace
+
+std::string namedDisplay() {
+  if (const char* x11 = variable("DISPLAY"))
+    return std::string("the display '") + x11 + "' named by DISPLAY";
+  if (const char* wayland = variable("WAYLAND_DISPLAY"))
+    return std::string("the Wayland display '") + wayland + "' named by WAYLAND_DISPLAY";
+  return {};
+}
+
+namespace {
+
 class WindowPresenter final : public Presenter {
  public:
   ~WindowPresenter() override { close(); }
 
   bool open(const PresenterOptions& options, std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot start video: ") + SDL_GetError();
-      return false;
-    }
-    videoStarted = true;
-    // SDL falls back to a driver that shows nothing; only take it when asked.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (!isRealVideoDriver(driver) && !(asked && driver && SDL_strcasecmp(asked, driver) == 0)) {
-      error = std::string("no display is reachable (SDL found only its \"") +
-              (driver ? driver : "?") + "\" video driver)";
+    const char* driver = startVideo(error);
+    if (!driver) return false;
+    const bool ownFramebuffer = hasOwnFramebuffer(driver);
+    if (ownFramebuffer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!openWindow(options, error)) return false;
+    if (!SDL_GetWindowSurface(window)) {
+      if (!ownFramebuffer) return fail("cannot draw in the window", error);
+      // SDL writes only some pixel formats itself (not an 8- or 30-bit
+      // display's); through its renderer, which converts, the others may
+      // still take the picture. The choice holds for a video start.
+      const int depth = x11Depth(window);
+      const std::string own = SDL_GetError();
       close();
-      return false;
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+      if (!startVideo(error) || !openWindow(options, error)) return false;
+      if (!SDL_GetWindowSurface(window)) {
+        error = depth > 0 ? "cannot draw in the window: " + namedDisplay() + " has " +
+                                std::to_string(depth) + "-bit pixels, which SDL cannot write"
+                          : "cannot draw in the window: " + own;
+        close();
+        return false;
+      }
     }
-    if (hasOwnFramebuffer(driver)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
-                   windowedHeight};
-    if (!options.windowed) {
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_GetDisplayBounds(0, &place);
-    }
-    window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
-    if (!window) return fail("cannot open a window", error);
-
-    if (!SDL_GetWindowSurface(window)) return fail("cannot draw in the window", error);
-
     // A window surface has no vsync; the display's rate is kept by the clock.
     pacer = FramePacer(options.framesPerSecond, displayRefreshRate());
     showCursorForMode();
@@ -103,10 +126,7 @@ class WindowPresenter final : public Presenter {
     render(picture);
     pollEvents();
     waitOutFrame();
-    if (keys.empty()) return {};
-    std::string key = std::move(keys.front());
-    keys.pop_front();
-    return key;
+    return keys.take();
   }
 
   bool endRequested() const override { return ending; }
@@ -123,6 +143,47 @@ class WindowPresenter final : public Presenter {
   }
 
  private:
+  // Starts SDL's video on the display the environment names; the driver, or
+  // nullptr and the error.
+  const char* startVideo(std::string& error) {
+    chooseVideoDriver();
+    {
+      QuietStandardError quiet;  // drivers probing for what is not there
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // SDL's own words ("x11 not available") say less than where it looked.
+        error = namedDisplay().empty()
+                    ? std::string("cannot open a display: ") + SDL_GetError()
+                    : "cannot open " + namedDisplay() + " (nothing answers there)";
+        return nullptr;
+      }
+    }
+    videoStarted = true;
+    // SDL falls back to a driver that shows nothing; only take it when asked.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!isRealVideoDriver(driver) && !(asked && driver && SDL_strcasecmp(asked, driver) == 0)) {
+      error = namedDisplay().empty() ? std::string(noDisplayNamed)
+                                     : "cannot open " + namedDisplay() + " (SDL found only its \"" +
+                                           (driver ? driver : "?") + "\" video driver)";
+      close();
+      return nullptr;
+    }
+    return driver;
+  }
+
+  bool openWindow(const PresenterOptions& options, std::string& error) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
+                   windowedHeight};
+    if (!options.windowed) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_GetDisplayBounds(0, &place);
+    }
+    window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    if (!window) return fail("cannot open a window", error);
+    return true;
+  }
+
   bool fail(const char* what, std::string& error) {
     error = std::string(what) + ": " + SDL_GetError();
     close();
@@ -220,9 +281,7 @@ class WindowPresenter final : public Presenter {
     if (shown != 0) surfaceStale = true;
   }
 
-  void pushKey(std::string key) {
-    if (!key.empty() && keys.size() < keyQueueLimit) keys.push_back(std::move(key));
-  }
+  void pushKey(std::string key) { keys.push(std::move(key)); }
 
   // Without a window manager (a bare X server) nobody resizes a window asked
   // to go full-screen, so the window is first moved over the whole display
@@ -253,6 +312,7 @@ class WindowPresenter final : public Presenter {
   }
 
   void handleKeyDown(const SDL_KeyboardEvent& key) {
+    if (keysHeldFromBefore) return;
     const SDL_Keycode sym = key.keysym.sym;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
@@ -269,6 +329,7 @@ class WindowPresenter final : public Presenter {
   }
 
   void handleText(const char* text) {
+    if (keysHeldFromBefore) return;
     if (textOfAltKey) {
       textOfAltKey = false;
       return;
@@ -280,9 +341,18 @@ class WindowPresenter final : public Presenter {
     switch (event.type) {
       case SDL_QUIT: ending = true; break;
       case SDL_KEYDOWN: handleKeyDown(event.key); break;
+      case SDL_KEYUP:
+        if (keysHeldFromBefore) keysHeldFromBefore = x11KeyHeld(window);
+        break;
       case SDL_TEXTINPUT: handleText(event.text.text); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) ending = true;
+        // A key already down when the keyboard comes to the window (the
+        // Escape or Enter that started the chart, say) was pressed for no
+        // frame of the chart: its presses and repeats count for nothing
+        // until every such key is let go.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          keysHeldFromBefore = x11KeyHeld(window);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           surfaceStale = true;
           needsRedraw = true;
@@ -302,11 +372,9 @@ class WindowPresenter final : public Presenter {
     while (SDL_PollEvent(&event)) handleEvent(event);
   }
 
-  // Ending must not wait out a slow frame.
-  bool waitCutShort() const {
-    return ending || recordedStopSignal() != 0 ||
-           std::find(keys.begin(), keys.end(), "\x1b") != keys.end();
-  }
+  // Ending must not wait out a slow frame; any other key waits its turn, and
+  // the frames keep their pace.
+  bool waitCutShort() const { return ending || recordedStopSignal() != 0 || keys.escapeNext(); }
 
   void waitOutFrame() {
     if (!pacer.paced()) return;
@@ -348,7 +416,8 @@ class WindowPresenter final : public Presenter {
   bool pushWhole = false;
   bool textOfAltKey = false;  // the next text is that of an Alt key already taken
   FramePacer pacer{std::numeric_limits<double>::infinity(), 0};
-  std::deque<std::string> keys;
+  KeyQueue keys;
+  bool keysHeldFromBefore = false;
 };
 
 }  // namespace
@@ -363,11 +432,10 @@ std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options,
 bool windowDisplayReachable() {
   // Without a display named anywhere, don't let the video drivers probe (and
   // complain on standard error) at all.
-  const auto named = [](const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-  };
-  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) return false;
+  if (!variable("DISPLAY") && !variable("WAYLAND_DISPLAY") && !variable("SDL_VIDEODRIVER"))
+    return false;
+  chooseVideoDriver();
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool reachable =
       isRealVideoDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;

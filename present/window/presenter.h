@@ -14,4 +14,10 @@ std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options, 
 // Whether a window could be opened here (a display is reachable).
 bool windowDisplayReachable();
 
+// The display a window would be opened on, as the environment names it, for
+// messages: "the display ':0' named by DISPLAY"; "" when none is named.
+std::string namedDisplay();
+inline constexpr const char* noDisplayNamed =
+    "no display is named (DISPLAY and WAYLAND_DISPLAY are unset)";
+
 }  // namespace pelmorin

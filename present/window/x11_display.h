@@ -1,0 +1,24 @@
+// What the window needs of the X display beneath SDL: which keys are down,
+// and a last word when the connection to the display breaks. Both do nothing
+// where the window is on another kind of display.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+
+namespace pelmorin {
+
+// The depth of the window's X display in bits a pixel; 0 when not on X.
+int x11Depth(SDL_Window* window);
+
+// Whether a key other than a modifier is held down on the window's display.
+bool x11KeyHeld(SDL_Window* window);
+
+// Called once, with the display's name, when the connection to the X display
+// breaks; the process then ends with status 1. (Xlib would end it at once,
+// and nothing could be put back.)
+void onX11DisplayLost(std::function<void(const std::string& display)> lastWord);
+
+}  // namespace pelmorin
