@@ -3,7 +3,7 @@
 # .ci/run (which installs them all).
 # The release build makes the tests too, so GoogleTest is part of building.
 build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev"
-test_packages="xvfb xauth tmux imagemagick xdotool openbox"
+test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox"
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux"
 package_packages="dpkg-dev file"
 # CI alone: the package's checks, the fuzzers and the sanitizers' runtime.

@@ -138,6 +138,16 @@ int run(int argc, char** argv) {
   Screen screen;
   ChartState state;
   ShowOnPollIo io(screen, *clock, *presenter, *tone, options.frames);
+  // The window's display gone, the process must end at once, from inside the
+  // display library; the rest of the way out is taken from there.
+  onWindowDisplayLost([&](const std::string& name) {
+    tone->silence();
+    std::string said = "lost the display '" + name + "': its connection broke";
+    if (std::string failed;
+        !options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, failed))
+      said += "; --snapshot: " + failed;
+    reportFault(said);
+  });
   runChart(state, screen, io);
 
   // The end of the program: silence, the display put back, the picture kept.

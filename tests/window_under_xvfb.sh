@@ -15,6 +15,10 @@ if ! command -v import >/dev/null 2>&1 || ! command -v convert >/dev/null 2>&1; 
   echo "imagemagick (import, convert) is not installed; skipping" >&2
   exit 77
 fi
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "xdotool is not installed; skipping" >&2
+  exit 77
+fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -39,9 +43,14 @@ SDL_AUDIODRIVER=dummy CHART="$chart" AT="$at" OUT="$tmp" \
   xvfb-run -a -s "$screen" sh -c '
     "$CHART" --display=window --windowed --at="$AT" --frozen --frames=400 &
     pid=$!
-    sleep 2
-    import -window root "$OUT/shot.png"
-    shot=$?
+    # The window, then the first frame drawn in it.
+    timeout 20 xdotool search --sync --onlyvisible --name "pelmorin chart" >/dev/null
+    for _ in $(seq 100); do
+      import -window root "$OUT/shot.png"
+      shot=$?
+      [ "$(convert "$OUT/shot.png" -format "%[fx:int(255*maxima)]" info:)" -gt 0 ] && break
+      sleep 0.05
+    done
     wait $pid
     chart=$?
     echo "$shot $chart" >"$OUT/status"
@@ -79,8 +88,13 @@ for depth in 24 16; do
     xvfb-run -a -s "-screen 0 1600x900x$depth" sh -c '
       "$CHART" --display=window --at="$AT" --frozen --frames=300 &
       pid=$!
-      sleep 2
-      import -window root "$OUT/full$DEPTH.png"
+      timeout 20 xdotool search --sync --onlyvisible --name "pelmorin chart" >/dev/null
+      # Full-screen once the picture fills the middle of the screen.
+      for _ in $(seq 100); do
+        import -window root "$OUT/full$DEPTH.png"
+        [ "$(convert "$OUT/full$DEPTH.png" -crop 1200x900+200+0 -format "%[fx:int(255*maxima)]" info:)" -gt 0 ] && break
+        sleep 0.05
+      done
       wait $pid
     '
   full="$tmp/full$depth.png"

@@ -32,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int windowedWidth = 1280;
 constexpr int windowedHeight = 960;
+// After leaving full-screen, how long and how often the window's place is
+// checked while a window manager puts its frame back.
+constexpr auto placeTime = std::chrono::seconds(2);
+constexpr auto placeCheckEvery = std::chrono::milliseconds(100);
 // How often events are looked at while a long frame is waited out.
 constexpr int eventSliceMs = 15;
 
@@ -125,6 +129,7 @@ class WindowPresenter final : public Presenter {
   std::string present(const Picture& picture) override {
     render(picture);
     pollEvents();
+    keepWindowedPlace();
     waitOutFrame();
     return keys.take();
   }
@@ -291,6 +296,10 @@ class WindowPresenter final : public Presenter {
       SDL_SetWindowFullscreen(window, 0);
       SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
       SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+      // A window manager adds its frame back only after this, and until it
+      // has, SDL takes the place asked for as the frame's: the place is
+      // checked, and asked again, for a while after.
+      placeUntil = Clock::now() + placeTime;
     } else {
       SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
       SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
@@ -304,6 +313,17 @@ class WindowPresenter final : public Presenter {
     showCursorForMode();
     surfaceStale = true;
     needsRedraw = true;
+  }
+
+  void keepWindowedPlace() {
+    const auto now = Clock::now();
+    if (now >= placeUntil || now < nextPlaceCheck) return;
+    nextPlaceCheck = now + placeCheckEvery;
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    if (x != windowedPlace.x || y != windowedPlace.y)
+      SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
   }
 
   void showCursorForMode() {
@@ -390,6 +410,7 @@ class WindowPresenter final : public Presenter {
         if (SDL_WaitEventTimeout(&event, slice)) {
           handleEvent(event);
           pollEvents();
+          keepWindowedPlace();
         }
       } else {
         std::this_thread::sleep_for(nextFrame - now);
@@ -418,6 +439,8 @@ class WindowPresenter final : public Presenter {
   FramePacer pacer{std::numeric_limits<double>::infinity(), 0};
   KeyQueue keys;
   bool keysHeldFromBefore = false;
+  Clock::time_point placeUntil{};  // leaving full-screen: the place is kept till then
+  Clock::time_point nextPlaceCheck{};
 };
 
 }  // namespace
@@ -427,6 +450,10 @@ std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options,
   auto presenter = std::make_unique<WindowPresenter>();
   if (!presenter->open(options, error)) return nullptr;
   return presenter;
+}
+
+void onWindowDisplayLost(std::function<void(const std::string&)> lastWord) {
+  onX11DisplayLost(std::move(lastWord));
 }
 
 bool windowDisplayReachable() {

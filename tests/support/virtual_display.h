@@ -1,0 +1,127 @@
+// A virtual X display of a test's own (Xvfb, with a window manager when
+// asked), and the X tools a test drives it with.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "tests/support/run_program.h"
+
+namespace pelmorin::testing {
+
+inline bool commandExists(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class VirtualDisplay {
+ public:
+  // A screen of this size and depth; nullptr when Xvfb is not installed or
+  // does not start. The server picks a free display number itself.
+  static std::unique_ptr<VirtualDisplay> start(int width, int height, int depth,
+                                               bool windowManager = false) {
+    if (!commandExists("Xvfb")) return nullptr;
+    int ready[2];
+    if (pipe(ready) != 0) return nullptr;
+    const std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    const pid_t server = fork();
+    if (server == 0) {
+      close(ready[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    // The server writes its display number once it takes connections.
+    std::string number;
+    char ch;
+    while (read(ready[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(ready[0]);
+    auto display = std::unique_ptr<VirtualDisplay>(new VirtualDisplay(server, ":" + number));
+    if (number.empty()) return nullptr;
+    if (windowManager && !display->startWindowManager()) return nullptr;
+    return display;
+  }
+
+  ~VirtualDisplay() {
+    stopProcess(windowManager_);
+    stopProcess(server_);
+  }
+
+  const std::string& name() const { return name_; }
+  Environment environment() const { return {{"DISPLAY", name_}, {"SDL_AUDIODRIVER", "dummy"}}; }
+
+  // Runs a shell command on this display; its status and standard output.
+  std::pair<int, std::string> run(const std::string& command) const {
+    const std::string line = "DISPLAY=" + name_ + " " + command;
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return {-1, {}};
+    std::string output;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  }
+
+  // The id of the first visible window of that name, once there is one;
+  // "" when none comes within the time.
+  std::string waitForWindow(const std::string& title, int seconds = 20) const {
+    const auto [status, ids] = run("timeout " + std::to_string(seconds) +
+                                   " xdotool search --sync --onlyvisible --name '" + title + "'");
+    return status == 0 ? ids.substr(0, ids.find('\n')) : std::string();
+  }
+
+  // The server ends, as when the display goes away under its clients.
+  void stopServer() { stopProcess(server_); }
+
+ private:
+  VirtualDisplay(pid_t server, std::string name) : server_(server), name_(std::move(name)) {}
+
+  // Starts openbox and waits until it manages the screen.
+  bool startWindowManager() {
+    if (!commandExists("openbox")) return false;
+    windowManager_ = fork();
+    if (windowManager_ == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      setenv("DISPLAY", name_.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 200; ++i) {
+      // Among the last things it sets while it starts.
+      if (run("xprop -root _NET_WORKAREA 2>/dev/null").second.find(" = ") != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  static void stopProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+
+  pid_t server_ = -1;
+  pid_t windowManager_ = -1;
+  std::string name_;
+};
+
+}  // namespace pelmorin::testing

@@ -1,0 +1,221 @@
+// The chart's window on a virtual X display of the test's own, with and
+// without a window manager: keys held from before, the display lost, the
+// place kept across full-screen, displays of depths SDL cannot write, and a
+// display that is not there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/picture_text.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
+
+namespace pelmorin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* title = "pelmorin chart northern hemisphere";
+
+class ChartOnADisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmorin-display-XXXXXX";
+    folder_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::unique_ptr<testing::VirtualDisplay> display(int depth, bool windowManager) {
+    if (!testing::commandExists("xdotool")) return nullptr;
+    return testing::VirtualDisplay::start(1280, 960, depth, windowManager);
+  }
+
+  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+
+  // The frame counter the picture shows: how many frames the chart ran.
+  static std::string counterOf(const Picture& picture) {
+    return testing::rowText(picture, 3, 3, 2, 14);
+  }
+
+  std::string folder_;
+};
+
+#define NEED(display) \
+  if (!(display)) GTEST_SKIP() << "no Xvfb, xdotool or openbox here"
+
+TEST_F(ChartOnADisplay, AKeyHeldBeforeTheWindowOpensIsNoKey) {
+  auto x = display(24, true);
+  NEED(x);
+  ASSERT_EQ(x->run("xdotool keydown Escape").first, 0);
+  const auto run = testing::runChartProgram({"--display=window", "--windowed", "--mute", "--fps=60",
+                                             "--frames=120", "--snapshot=" + file("held.png")},
+                                            x->environment());
+  x->run("xdotool keyup Escape");
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const auto picture = testing::readIndexedPng(file("held.png"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(counterOf(picture->picture), "39") << "it ran all 120 frames";
+}
+
+TEST_F(ChartOnADisplay, EscapePressedWhileItRunsEndsIt) {
+  auto x = display(24, true);
+  NEED(x);
+  testing::RunningChart chart = testing::spawnChart(
+      {"--display=window", "--windowed", "--mute", "--fps=60", "--frames=100000"},
+      x->environment());
+  const std::string window = x->waitForWindow(title);
+  ASSERT_FALSE(window.empty());
+  x->run("xdotool key --window " + window + " Escape");
+  const auto run = testing::awaitChart(chart, 20s);
+  ASSERT_TRUE(run.has_value()) << "Escape did not end it";
+  EXPECT_EQ(run->exitStatus, 0) << run->err;
+}
+
+// Killed by the window manager's close or by the server going away, the
+// display's connection breaks under the chart: the snapshot is still written
+// and it ends with one line naming the display.
+TEST_F(ChartOnADisplay, ALostDisplayStillGetsTheSnapshotWritten) {
+  for (const bool serverGone : {false, true}) {
+    auto x = display(24, false);
+    NEED(x);
+    const std::string png = file("lost.png");
+    testing::RunningChart chart = testing::spawnChart(
+        {"--display=window", "--windowed", "--mute", "--frames=100000", "--snapshot=" + png},
+        x->environment());
+    const std::string window = x->waitForWindow(title);
+    ASSERT_FALSE(window.empty());
+    if (serverGone) x->stopServer();
+    else x->run("xdotool windowkill " + window);
+    const auto run = testing::awaitChart(chart, 20s);
+    ASSERT_TRUE(run.has_value()) << "the chart did not end";
+    EXPECT_EQ(run->exitStatus, 1) << serverGone;
+    EXPECT_EQ(run->err,
+              "pelmorin-chart: lost the display '" + x->name() + "': its connection broke\n");
+    EXPECT_TRUE(testing::readIndexedPng(png).has_value()) << serverGone;
+    fs::remove(png);
+  }
+}
+
+TEST_F(ChartOnADisplay, FullScreenAndBackTenTimesKeepsThePlace) {
+  auto x = display(24, true);
+  NEED(x);
+  testing::RunningChart chart = testing::spawnChart(
+      {"--display=window", "--windowed", "--mute", "--frames=100000"}, x->environment());
+  const std::string window = x->waitForWindow(title);
+  ASSERT_FALSE(window.empty());
+  const auto place = [&] { return x->run("xdotool getwindowgeometry " + window).second; };
+  const auto property = [&](const char* name) {
+    return x->run("xprop -id " + window + " " + name).second;
+  };
+  // Waits until the window manager has framed the window, full-screen or
+  // not as asked, and the window has stood still for most of a second (the
+  // chart may still be putting it back).
+  const auto settled = [&](bool full) {
+    std::string last;
+    int still = 0;
+    for (int i = 0; i < 500 && still < 30; ++i) {
+      const bool framed = property("_NET_FRAME_EXTENTS").find(" = ") != std::string::npos;
+      const bool isFull =
+          property("_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+      const std::string now = place();
+      still = framed && isFull == full && now == last ? still + 1 : 0;
+      last = now;
+      std::this_thread::sleep_for(20ms);
+    }
+    return still >= 30 ? last : std::string("never settled");
+  };
+  const std::string start = settled(false);
+  for (int i = 0; i < 10; ++i) {
+    x->run("xdotool key --window " + window + " F11");
+    settled(true);
+    x->run("xdotool key --window " + window + " F11");
+    EXPECT_EQ(settled(false), start) << "after round trip " << i + 1;
+  }
+  kill(chart.pid, SIGTERM);
+  testing::awaitChart(chart, 20s);
+}
+
+// How many pixels of the display's screen are near a colour, as a screenshot
+// shows them.
+int screenPixelsOf(const testing::VirtualDisplay& x, const std::string& colour) {
+  const auto [status, count] =
+      x.run("import -window root png:- | convert - -fuzz 10% -fill black +opaque '" + colour +
+            "' -fill white -opaque '" + colour + "' -format '%[fx:int(mean*w*h)]' info:");
+  return status == 0 && !count.empty() ? std::stoi(count) : -1;
+}
+
+// 30 bits a pixel: SDL cannot write the window's pixels itself, but its
+// renderer converts the picture.
+TEST_F(ChartOnADisplay, ADeepDisplayShowsThePicture) {
+  auto x = display(30, false);
+  NEED(x);
+  if (!testing::commandExists("import")) GTEST_SKIP() << "no imagemagick";
+  testing::RunningChart chart = testing::spawnChart(
+      {"--display=window", "--mute", "--frames=100000", "--at=06-21-2026 12:00:00", "--frozen"},
+      x->environment());
+  ASSERT_FALSE(x->waitForWindow(title).empty());
+  // The light magenta scale and mark, once the first frames are shown.
+  int magenta = 0;
+  for (int i = 0; i < 100 && magenta < 1000; ++i) {
+    magenta = screenPixelsOf(*x, "#FF55FF");
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_GE(magenta, 1000);
+  EXPECT_EQ(screenPixelsOf(*x, "#55FFFF"), 0) << "no light cyan: red and blue are not swapped";
+  kill(chart.pid, SIGTERM);
+  const auto run = testing::awaitChart(chart, 20s);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->err, "");
+}
+
+TEST_F(ChartOnADisplay, AnEightBitDisplayIsRefusedInOneLine) {
+  auto x = display(8, false);
+  NEED(x);
+  const std::string expected = "pelmorin-chart: cannot draw in the window: the display '" +
+                               x->name() +
+                               "' named by DISPLAY has 8-bit pixels, which SDL cannot write";
+  const auto window =
+      testing::runChartProgram({"--display=window", "--frames=1"}, x->environment());
+  EXPECT_EQ(window.exitStatus, 1);
+  EXPECT_EQ(window.err, expected + "\n");
+  // Asked for nothing in particular, the chart would take the terminal; here
+  // there is none.
+  const auto automatic = testing::runChartProgram({"--frames=1"}, x->environment());
+  EXPECT_EQ(automatic.exitStatus, 1);
+  EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+  EXPECT_NE(automatic.err.find("8-bit pixels"), std::string::npos) << automatic.err;
+}
+
+TEST_F(ChartOnADisplay, ADisplayThatIsNotThereIsNamedInOneLine) {
+  const testing::Environment nowhere = {{"DISPLAY", ":4321"}, {"SDL_AUDIODRIVER", "dummy"}};
+  const auto window = testing::runChartProgram({"--display=window", "--frames=1"}, nowhere);
+  EXPECT_EQ(window.exitStatus, 1);
+  EXPECT_EQ(window.err,
+            "pelmorin-chart: cannot open the display ':4321' named by DISPLAY (nothing answers "
+            "there)\n");
+  const auto automatic = testing::runChartProgram({"--frames=1"}, nowhere);
+  EXPECT_EQ(automatic.exitStatus, 1);
+  EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+  EXPECT_NE(automatic.err.find("':4321'"), std::string::npos) << automatic.err;
+}
+
+// Standard error closed at the start, the display's connection would take
+// its number and get the chart's words instead; the chart must still run.
+TEST_F(ChartOnADisplay, RunsWithStandardErrorClosed) {
+  auto x = display(24, false);
+  NEED(x);
+  testing::RunningChart chart =
+      testing::spawnChart({"--display=window", "--windowed", "--fps=60", "--frames=60"},
+                          x->environment(), std::nullopt, [] { close(STDERR_FILENO); });
+  const auto run = testing::awaitChart(chart, 30s);
+  ASSERT_TRUE(run.has_value()) << "it hung";
+  EXPECT_EQ(run->exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace pelmorin
