@@ -221,6 +221,26 @@ TEST_F(OpenWindow, ASlowFrameEndsEarlyForCloseOrEscape) {
   }
 }
 
+// Any other key waits for the end of its frame: keys never move the pace.
+TEST_F(OpenWindow, OtherKeysDoNotCutAFrameShort) {
+  auto presenter = open(2);
+  ASSERT_NE(presenter, nullptr);
+  presenter->present(Picture{});  // the pace starts
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SDL_Event typed = text("a");
+    SDL_PushEvent(&typed);
+    SDL_Event down = keyDown(SDLK_F5);
+    SDL_PushEvent(&down);
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(presenter->present(Picture{}), "a");
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  later.join();
+  EXPECT_GE(seconds, 0.4);
+  EXPECT_EQ(presenter->present(Picture{}), std::string("\0?", 2)) << "the next frame takes the next";
+}
+
 // Where a picture pixel lands for a box at (left, top) of width x height: its
 // centre, which always lies wholly inside that picture pixel when enlarged.
 struct Landing {
