@@ -12,32 +12,18 @@
 #include <ostream>
 #include <sstream>
 
+#include "tests/support/files.h"
+
 namespace pelmorin {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::fileBytes;
 
 // A fresh folder of its own for each test, gone afterwards.
 class FileInAFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelmorin-atomic-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder, ignored);
-  }
-
   bool write(const fs::path& path, const std::string& text, std::string& error) {
     AtomicFile file;
     if (!file.open(path, error)) return false;
@@ -49,7 +35,8 @@ class FileInAFolder : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
   }
 
-  fs::path folder;
+  testing::TemporaryFolder temporary{"atomic"};
+  const fs::path folder = temporary.path();
 };
 
 TEST_F(FileInAFolder, WritesANewFileReadableLikeAnyOtherAndLeavesNothingElse) {
@@ -58,7 +45,7 @@ TEST_F(FileInAFolder, WritesANewFileReadableLikeAnyOtherAndLeavesNothingElse) {
   EXPECT_EQ(entries(), 0u) << "the check leaves nothing behind";
   std::string error;
   ASSERT_TRUE(write(path, "picture", error)) << error;
-  EXPECT_EQ(contents(path), "picture");
+  EXPECT_EQ(fileBytes(path), "picture");
   EXPECT_EQ(entries(), 1u);
   const mode_t mask = umask(0);
   umask(mask);
@@ -71,7 +58,7 @@ TEST_F(FileInAFolder, AReplacedFileKeepsItsMode) {
   fs::permissions(path, static_cast<fs::perms>(0640));
   std::string error;
   ASSERT_TRUE(write(path, "later", error)) << error;
-  EXPECT_EQ(contents(path), "later");
+  EXPECT_EQ(fileBytes(path), "later");
   EXPECT_EQ(static_cast<int>(fs::status(path).permissions()), 0640);
 }
 
@@ -84,7 +71,7 @@ TEST_F(FileInAFolder, GivingUpLeavesTheTargetAsItWas) {
     ASSERT_TRUE(file.open(path, error)) << error;
     std::fputs("half a pic", file.stream());
   }  // never committed
-  EXPECT_EQ(contents(path), "earlier");
+  EXPECT_EQ(fileBytes(path), "earlier");
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -121,7 +108,7 @@ TEST_P(RefusedTarget, IsRefusedBeforeAndAtTheEndAndStaysAsItWas) {
 
   EXPECT_EQ(fs::symlink_status(path).type(), before.type());
   EXPECT_EQ(fs::symlink_status(path).permissions(), before.permissions());
-  EXPECT_EQ(contents(pointee), "pointee");
+  EXPECT_EQ(fileBytes(pointee), "pointee");
   std::size_t leftOver = 0;
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().filename().string().starts_with(".pelmorin")) ++leftOver;
@@ -176,7 +163,7 @@ TEST_F(FileInAFolder, TheTemporaryNameFitsWhateverNameTheFolderAllows) {
   EXPECT_EQ(AtomicFile::checkTarget(longest), "");
   std::string error;
   ASSERT_TRUE(write(longest, "picture", error)) << error;
-  EXPECT_EQ(contents(longest), "picture");
+  EXPECT_EQ(fileBytes(longest), "picture");
 
   const fs::path tooLong = folder / std::string(256, 'n');
   const std::string refused = AtomicFile::checkTarget(tooLong);

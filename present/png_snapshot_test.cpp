@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 
+#include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 
 namespace pelmorin {
@@ -14,9 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PngSnapshot, WritesEveryColourNumberBack) {
-  std::string pattern = (fs::temp_directory_path() / "pelmorin-png-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path folder = pattern;
+  const testing::TemporaryFolder temporary("png");
+  const fs::path& folder = temporary.path();
   Picture picture;
   for (int y = 0; y < screenHeight; ++y)
     for (int x = 0; x < screenWidth; ++x)
@@ -33,7 +31,6 @@ TEST(PngSnapshot, WritesEveryColourNumberBack) {
   ASSERT_TRUE(writeSnapshot(picture, path, error)) << error;
   EXPECT_TRUE(testing::readIndexedPng(path)->picture == picture);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
-  fs::remove_all(folder);
 }
 
 TEST(PngSnapshot, NoFolderNoPicture) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/picture.h"
+#include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/started_chart.h"
@@ -21,17 +22,13 @@ namespace fs = std::filesystem;
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmorin-e2e-XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+  std::string file(const std::string& name) const { return temporary_.file(name); }
   std::size_t filesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
   }
 
-  std::string folder_;
+  testing::TemporaryFolder temporary_{"e2e"};
+  const std::string folder_ = temporary_.path().string();
 };
 
 using testing::pictureAfter;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
@@ -33,14 +34,8 @@ void PrintTo(const Rollover& r, std::ostream* out) { *out << r.name << " from " 
 
 class ClockRollover : public ::testing::TestWithParam<Rollover> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmorin-rollover-XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::optional<Picture> snapshotOf(std::vector<std::string> arguments, const std::string& name) {
-    const std::string png = folder_ + "/" + name;
+    const std::string png = folder_.file(name);
     arguments.insert(arguments.end(), {"--display=headless", "--frames=" + std::to_string(frames),
                                        "--snapshot=" + png});
     testing::RunningChart chart = testing::spawnChart(arguments, utc);
@@ -54,7 +49,7 @@ class ClockRollover : public ::testing::TestWithParam<Rollover> {
     return read->picture;
   }
 
-  std::string folder_;
+  testing::TemporaryFolder folder_{"rollover"};
 };
 
 // Cells of the clock panel: the time at the top right, the date at the bottom.

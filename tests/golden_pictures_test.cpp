@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "present/png_snapshot.h"
+#include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 
@@ -40,13 +41,6 @@ std::vector<Golden> goldenPictures() {
   return pictures;
 }
 
-std::string bytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Unchanged pixels dimmed to dark grey where lit, changed ones in light red.
 Picture differences(const Picture& expected, const Picture& actual) {
   Picture diff;
@@ -74,7 +68,7 @@ TEST_P(GoldenPicture, IsDrawnByteForByte) {
   const auto run = testing::runChartProgram(arguments);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-  const std::string want = bytesOf(expected), got = bytesOf(actual);
+  const std::string want = testing::fileBytes(expected), got = testing::fileBytes(actual);
   ASSERT_FALSE(want.empty()) << expected << " is missing";
   if (want == got) {
     fs::remove(actual);

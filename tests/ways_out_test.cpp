@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/frame_loop.h"
+#include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
@@ -54,22 +55,10 @@ bool waitUntilCatching(pid_t pid, int signal, std::chrono::milliseconds timeout)
 // A whole picture: every chunk to IEND, checksums included, nothing after.
 bool wholePng(const std::string& path) { return testing::readIndexedPng(path).has_value(); }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::fileBytes;
 
 class HeadlessEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmorin-ways-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    snapshot_ = folder_ + "/chart.png";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Empties the folder of what a killed run may have left beside the picture.
   void clearFolder() const {
     for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
@@ -84,8 +73,9 @@ class HeadlessEnd : public ::testing::Test {
     return run ? run->exitStatus : -1;
   }
 
-  std::string folder_;
-  std::string snapshot_;
+  testing::TemporaryFolder temporary_{"ways"};
+  const std::string folder_ = temporary_.path().string();
+  const std::string snapshot_ = temporary_.file("chart.png");
 };
 
 struct StopCase {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
@@ -24,25 +25,19 @@ constexpr const char* title = "pelmorin chart northern hemisphere";
 
 class ChartOnADisplay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmorin-display-XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::unique_ptr<testing::VirtualDisplay> display(int depth, bool windowManager) {
     if (!testing::commandExists("xdotool")) return nullptr;
     return testing::VirtualDisplay::start(1280, 960, depth, windowManager);
   }
 
-  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+  std::string file(const std::string& name) const { return folder_.file(name); }
 
   // The frame counter the picture shows: how many frames the chart ran.
   static std::string counterOf(const Picture& picture) {
     return testing::rowText(picture, 3, 3, 2, 14);
   }
 
-  std::string folder_;
+  testing::TemporaryFolder folder_{"display"};
 };
 
 #define NEED(display) \
