@@ -87,7 +87,7 @@ void WindowScaler::scaleRow(const Picture& picture, int sourceRow) {
   }
 }
 
-std::vector<RowBand> WindowScaler::draw(const Picture& picture, void* destination, int pitch) {
+std::array<bool, screenHeight> WindowScaler::scaleChangedRows(const Picture& picture) {
   std::array<bool, screenHeight> changed{};
   for (int y = 0; y < screenHeight; ++y) {
     const std::size_t at = std::size_t(y) * screenWidth;
@@ -96,35 +96,38 @@ std::vector<RowBand> WindowScaler::draw(const Picture& picture, void* destinatio
   }
   previous = picture;
   whole = false;
+  return changed;
+}
 
+void WindowScaler::writeOutputRow(int y, std::uint32_t* out) const {
   const int width = columns.outputCount();
   const auto rowOf = [&](int sourceRow) { return &scaledRows[std::size_t(sourceRow) * width]; };
+  const auto taps = rows.taps(y);
+  if (taps.size() == 1) {
+    std::memcpy(out, rowOf(taps[0].source), std::size_t(width) * sizeof *out);
+  } else if (taps.size() == 2) {
+    const std::uint32_t* above = rowOf(taps[0].source);
+    const std::uint32_t* below = rowOf(taps[1].source);
+    const auto weight = std::uint32_t(taps[0].weight);
+    for (int x = 0; x < width; ++x) out[x] = blend(above[x], below[x], weight);
+  } else {
+    for (int x = 0; x < width; ++x)
+      out[x] = mix(taps, [&](int sourceRow) { return rowOf(sourceRow)[x]; });
+  }
+}
+
+std::vector<RowBand> WindowScaler::draw(const Picture& picture, void* destination, int pitch) {
+  const std::array<bool, screenHeight> changed = scaleChangedRows(picture);
   std::vector<RowBand> bands;
   for (int y = 0; y < rows.outputCount(); ++y) {
     const auto taps = rows.taps(y);
     if (std::none_of(taps.begin(), taps.end(),
-                     [&](const ScaleTap& tap) { return changed[tap.source]; })) {
+                     [&](const ScaleTap& tap) { return changed[tap.source]; }))
       continue;
-    }
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
-                                                 std::ptrdiff_t(y) * pitch);
-    if (taps.size() == 1) {
-      std::memcpy(out, rowOf(taps[0].source), std::size_t(width) * sizeof *out);
-    } else if (taps.size() == 2) {
-      const std::uint32_t* above = rowOf(taps[0].source);
-      const std::uint32_t* below = rowOf(taps[1].source);
-      const auto weight = std::uint32_t(taps[0].weight);
-      for (int x = 0; x < width; ++x) out[x] = blend(above[x], below[x], weight);
-    } else {
-      for (int x = 0; x < width; ++x) {
-        out[x] = mix(taps, [&](int sourceRow) { return rowOf(sourceRow)[x]; });
-      }
-    }
-    if (!bands.empty() && bands.back().first + bands.back().count == y) {
-      ++bands.back().count;
-    } else {
-      bands.push_back({y, 1});
-    }
+    writeOutputRow(y, reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
+                                                       std::ptrdiff_t(y) * pitch));
+    if (!bands.empty() && bands.back().first + bands.back().count == y) ++bands.back().count;
+    else bands.push_back({y, 1});
   }
   return bands;
 }

@@ -74,6 +74,9 @@ class WindowScaler {
 
  private:
   void scaleRow(const Picture& picture, int sourceRow);
+  // Scales the picture rows that differ from the previous draw's; which.
+  std::array<bool, screenHeight> scaleChangedRows(const Picture& picture);
+  void writeOutputRow(int y, std::uint32_t* out) const;
 
   ScaleAxis columns;
   ScaleAxis rows;
