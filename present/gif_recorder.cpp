@@ -153,8 +153,8 @@ void GifRecorder::writeFrame(const Picture& picture, long long firstFrame, long 
 
 void GifRecorder::putImage(const Picture& picture, long long delay) {
   if (!failure_.empty()) return;
-  const Rectangle r = anyImage_ ? changedRectangle(canvas_, picture)
-                                : Rectangle{0, 0, screenWidth, screenHeight};
+  const Rectangle r =
+      anyImage_ ? changedRectangle(canvas_, picture) : Rectangle{0, 0, screenWidth, screenHeight};
   // The rectangle's pixels, and the colours its changed pixels need.
   unsigned used = 0;
   unsigned char* out = line_.data();
@@ -185,7 +185,8 @@ void GifRecorder::putImage(const Picture& picture, long long delay) {
       line_[i] = static_cast<unsigned char>(transparent);
     } else {
       // Every colour changed somewhere: the old pixel is written as it is.
-      const int x = r.left + static_cast<int>(i % r.width), y = r.top + static_cast<int>(i / r.width);
+      const int x = r.left + static_cast<int>(i % r.width),
+                y = r.top + static_cast<int>(i / r.width);
       line_[i] = canvas_.at(x, y) & 15;
     }
   }
@@ -197,9 +198,9 @@ void GifRecorder::putImage(const Picture& picture, long long delay) {
   control.TransparentColor = transparent;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
-  bool written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) ==
-                     GIF_OK &&
-                 EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, nullptr) == GIF_OK;
+  bool written =
+      EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
+      EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, nullptr) == GIF_OK;
   for (int row = 0; row < r.height && written; ++row)
     written = EGifPutLine(gif_, &line_[static_cast<std::size_t>(row) * r.width], r.width) == GIF_OK;
   if (!written) {
@@ -207,8 +208,8 @@ void GifRecorder::putImage(const Picture& picture, long long delay) {
     return;
   }
   for (int y = r.top; y < r.top + r.height; ++y)
-    std::memcpy(&canvas_.pixels[y * screenWidth + r.left], &picture.pixels[y * screenWidth + r.left],
-                r.width);
+    std::memcpy(&canvas_.pixels[y * screenWidth + r.left],
+                &picture.pixels[y * screenWidth + r.left], r.width);
   anyImage_ = true;
 }
 

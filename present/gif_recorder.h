@@ -63,10 +63,10 @@ class GifRecorder {
   RecordingPace pace_{0};
   long long framesAdded_ = 0;
   bool anyImage_ = false;
-  Picture canvas_{};       // what a viewer shows after the images written
-  Held held_{};            // the last whole group, until its length is sure
+  Picture canvas_{};  // what a viewer shows after the images written
+  Held held_{};       // the last whole group, until its length is sure
   bool holding_ = false;
-  Picture latest_{};       // the last frame of an unfinished group
+  Picture latest_{};                 // the last frame of an unfinished group
   std::vector<unsigned char> line_;  // the rectangle's pixels, row by row
   std::string failure_;
   int writeErrno_ = 0;

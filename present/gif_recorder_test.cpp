@@ -25,7 +25,7 @@ struct PaceCase {
   const char* name;
   double asked;
   long long framesJoined;
-  long long frames;  // after this many frames ...
+  long long frames;      // after this many frames ...
   long long hundredths;  // ... this many whole hundredths have passed
 };
 
@@ -42,9 +42,8 @@ TEST_P(PaceOfARecording, JoinsFramesUnderTwoHundredthsAndCarriesTheRemainder) {
   EXPECT_EQ(pace.hundredthsBefore(0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paces, PaceOfARecording,
-    // clang-format off
+INSTANTIATE_TEST_SUITE_P(Paces, PaceOfARecording,
+                         // clang-format off
     ::testing::Values(
         PaceCase{"thirty",                30,       1, 2880,  9600},
         PaceCase{"fiftyIsExactlyTwo",     50,       1, 3,     6},
@@ -59,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"inStepWithTheSky",      0.0333,   1, 2,     6006},
         PaceCase{"aDayAtMostAFrame",      1e-12,    1, 2,     17'280'000},
         PaceCase{"absurdlyFast",          1e300,    RecordingPace::mostFramesJoined, 1000, 0}),
-    // clang-format on
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The chart's own pictures from a moment where the strip's edge stands at
 // 360: the first advance frame wraps it to 1.
@@ -174,8 +173,8 @@ TEST(RecordedFrames, KeepTheRunsOrderAndTimeAtAnyPace) {
   for (const double rate : {24.0, 30.0, 50.0, 59.94, 60.0, 75.0, 120.0, 144.0, 240.0, 1000.0}) {
     for (int run = 0; run < 4; ++run) {
       const int frames = frameCount(random);
-      SCOPED_TRACE("seed " + std::to_string(seed) + ": " + std::to_string(frames) +
-                   " frames at " + std::to_string(rate));
+      SCOPED_TRACE("seed " + std::to_string(seed) + ": " + std::to_string(frames) + " frames at " +
+                   std::to_string(rate));
       const std::vector<Picture> shown(pictures.begin(), pictures.begin() + frames);
       const auto gif = testing::readGifBytes(record(shown, rate));
       ASSERT_TRUE(gif);

@@ -27,7 +27,8 @@ class RecordingPace {
   explicit RecordingPace(double framesPerSecond) {
     rate_ = framesPerSecond > 0 && std::isfinite(framesPerSecond) ? framesPerSecond : assumedRate;
     // Nothing waits longer than the pacer's longest frame.
-    rate_ = std::max<long double>(rate_, 1 / static_cast<long double>(FramePacer::longestFrameSeconds));
+    rate_ =
+        std::max<long double>(rate_, 1 / static_cast<long double>(FramePacer::longestFrameSeconds));
     const long double joined = std::ceil(shortestDelay * rate_ / 100);
     framesJoined_ = joined >= mostFramesJoined ? mostFramesJoined : static_cast<long long>(joined);
     if (framesJoined_ < 1) framesJoined_ = 1;

@@ -114,8 +114,8 @@ inline std::optional<DecodedGif> readGifBytes(const std::string& bytes) {
   } source{&bytes};
   const InputFunc read = [](GifFileType* gif, GifByteType* into, int count) {
     auto* from = static_cast<Source*>(gif->UserData);
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                from->bytes->size() - from->at);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(count), from->bytes->size() - from->at);
     std::memcpy(into, from->bytes->data() + from->at, n);
     from->at += n;
     return static_cast<int>(n);
