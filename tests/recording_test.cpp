@@ -291,6 +291,47 @@ TEST_F(Recording, TargetsThatCannotBeWrittenAreRefusedBeforeTheFirstFrame) {
   EXPECT_TRUE(fs::is_empty(locked));
 }
 
+// The words of a command as a shell splits them: blanks apart, double
+// quotes kept together.
+std::vector<std::string> shellWords(const std::string& command) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (const char ch : command) {
+    if (ch == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (ch == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += ch;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+TEST_F(Recording, TheReadmesMovingPictureIsWhatItsCommandMakes) {
+  const std::string source = PELMORIN_SOURCE_DIR;
+  const std::string readme = fileBytes(source + "/README.md");
+  const std::string target = "--record=docs/chart.gif";
+  const auto mention = readme.find(target + "`");
+  ASSERT_NE(mention, std::string::npos) << "the README names no command for its recording";
+  const auto start = readme.rfind('`', mention);
+  std::vector<std::string> arguments =
+      shellWords(readme.substr(start + 1, mention + target.size() - start - 1));
+  ASSERT_EQ(arguments.back(), target);
+  arguments.back() = "--record=" + gif_;
+  const auto run = testing::runChartProgram(arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(fileBytes(gif_) == fileBytes(source + "/docs/chart.gif"))
+      << "docs/chart.gif is not what its command makes; make it again from the source folder "
+         "with the README's command and look at it";
+}
+
 // A recording from an earlier run, which a killed run must leave alone.
 std::string earlierRecording(const std::string& path) {
   const auto run = testing::runChartProgram(
