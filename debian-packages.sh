@@ -2,9 +2,9 @@
 # chart.sh (which installs what a command needs when it is missing) and by
 # .ci/run (which installs them all).
 # The release build makes the tests too, so GoogleTest is part of building.
-build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev"
+build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
 test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox"
-bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux"
+bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle"
 package_packages="dpkg-dev file"
 # CI alone: the package's checks, the fuzzers and the sanitizers' runtime.
 ci_packages="lintian desktop-file-utils man-db groff-base clang libclang-rt-14-dev"

@@ -17,6 +17,7 @@
 #include "present/headless_presenter.h"
 #include "present/png_snapshot.h"
 #include "present/quiet_errors.h"
+#include "present/recording_presenter.h"
 #include "present/stop_signals.h"
 #include "present/terminal/presenter.h"
 #include "present/window/presenter.h"
@@ -81,6 +82,19 @@ std::string checkSnapshotTarget(const ChartOptions& o) {
   return "--snapshot: " + refused + "; expected --snapshot=FILE.png in a writable folder";
 }
 
+// "" when the recording (if any) can be written where it was asked for.
+std::string checkRecordTarget(const ChartOptions& o) {
+  if (o.record.empty()) return {};
+  if (o.record == AtomicFile::standardOutput) {
+    if (o.display == Display::terminal || isatty(STDOUT_FILENO))
+      return "--record=-: standard output is a terminal; redirect it to a file, or name one";
+    return {};
+  }
+  const std::string refused = AtomicFile::checkTarget(o.record);
+  if (refused.empty()) return {};
+  return "--record: " + refused + "; expected --record=FILE.gif in a writable folder";
+}
+
 // A descriptor 0-2 closed at the start would be taken by the next file
 // opened (the display's connection, say), which would then receive what is
 // meant for standard error.
@@ -119,18 +133,28 @@ int run(int argc, char** argv) {
     reportFault(refused);
     return 2;
   }
+  if (const std::string refused = checkRecordTarget(options); !refused.empty()) {
+    reportFault(refused);
+    return 2;
+  }
 
   // Our own handlers note stop signals; SDL's would turn them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   installStopSignalHandlers();
 
   std::string error;
+  Recording recording;
+  if (!options.record.empty() && !recording.open(options.record, options.framesPerSecond, error)) {
+    reportFault("--record: " + error);
+    return 1;
+  }
   Display display = Display::automatic;
   std::unique_ptr<Presenter> presenter = openPresenter(options, display, error);
   if (!presenter) {
     reportFault(error);
     return 1;
   }
+  if (!options.record.empty()) presenter = recordFrames(std::move(presenter), recording);
   const bool silent = options.mute || display == Display::headless;
   std::unique_ptr<ToneGenerator> tone = silent ? openSilentTone() : openAudioQuietly();
   std::unique_ptr<WallClock> clock = openClock(options);
@@ -143,6 +167,8 @@ int run(int argc, char** argv) {
   onWindowDisplayLost([&](const std::string& name) {
     tone->silence();
     std::string said = "lost the display '" + name + "': its connection broke";
+    if (std::string failed; !options.record.empty() && !recording.finish(failed))
+      said += "; --record: " + failed;
     if (std::string failed;
         !options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, failed))
       said += "; --snapshot: " + failed;
@@ -158,6 +184,10 @@ int run(int argc, char** argv) {
   presenter->close();
   presenter.reset();
   int status = 0;
+  if (!options.record.empty() && !recording.finish(error)) {
+    reportFault("--record: " + error);
+    status = 1;
+  }
   if (!options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, error)) {
     reportFault("--snapshot: " + error);
     status = 1;

@@ -122,8 +122,16 @@ std::string takeSnapshot(std::string_view value, ChartOptions& o) {
   return {};
 }
 
+std::string takeRecord(std::string_view value, ChartOptions& o) {
+  if (value.empty()) return "--record: expected a file name, as --record=FILE.gif";
+  o.record = value;
+  return {};
+}
+
 std::string checkTogether(const ChartOptions& o) {
   if (o.frozen && !o.at) return "--frozen: needs --at=\"MM-DD-YYYY HH:MM:SS\" to know which moment";
+  if (o.record == "-" && o.snapshot == "-")
+    return "--record=- and --snapshot=-: only one of them can write to standard output";
   return {};
 }
 

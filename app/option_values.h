@@ -19,6 +19,7 @@ struct ChartOptions {
   bool frozen = false;
   std::optional<long long> frames;  // end at the end of this frame
   std::string snapshot;             // PNG written when the chart ends
+  std::string record;               // GIF of every frame shown
   double framesPerSecond = 0;       // 0: the presenter's default; inf: no pacing
   bool mute = false;
   bool windowed = false;
@@ -35,6 +36,7 @@ std::string takeAt(std::string_view value, ChartOptions& options);
 std::string takeFrames(std::string_view value, ChartOptions& options);
 std::string takeFramesPerSecond(std::string_view value, ChartOptions& options);
 std::string takeSnapshot(std::string_view value, ChartOptions& options);
+std::string takeRecord(std::string_view value, ChartOptions& options);
 
 // What one option needs of another, once all are taken.
 std::string checkTogether(const ChartOptions& options);

@@ -25,6 +25,13 @@ Options:
                     default: run until Escape
   --snapshot=FILE.png
                     when the chart ends, write its 640 x 200 picture there
+  --record=FILE.gif
+                    record every frame shown there as a looping GIF, which
+                    takes that name when the chart ends; a frame lasts 1/N s
+                    at --fps=N, 1/60 s at max or without --fps; above 50
+                    frames a second, frames are joined (every second one
+                    kept, or as many as needed) so that none lasts under
+                    2/100 s
   --fps=N|max       frames per second (fractional allowed, 0.0333 keeps the
                     strip in step with the sky); default: the display's refresh
                     in a window, 60 in a terminal, max headless
@@ -56,6 +63,7 @@ constexpr ValueOption valueOptions[] = {
     {"--frames", "--frames=N", takeFrames},
     {"--fps", "--fps=N|max", takeFramesPerSecond},
     {"--snapshot", "--snapshot=FILE.png", takeSnapshot},
+    {"--record", "--record=FILE.gif", takeRecord},
 };
 
 struct FlagOption {

@@ -26,6 +26,7 @@ void checkAccepted(const ParsedOptions& parsed) {
   if (o.frames && *o.frames < 1) fail("a frame count below 1 accepted", parsed);
   if (std::isnan(o.framesPerSecond) || o.framesPerSecond < 0)
     fail("a frame rate below 0 accepted", parsed);
+  if (o.record == "-" && o.snapshot == "-") fail("two files for standard output accepted", parsed);
 }
 
 }  // namespace

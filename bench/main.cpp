@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
              frameAt60Hz, 0.1);
   printRatio("terminal presenter per frame (sextants) / 60 Hz", r.value("BM_TerminalFrame/1"),
              frameAt60Hz, 0.1);
+  printRatio("recording's CPU per frame / a 60 Hz frame",
+             r.value("BM_RecordFrame/iterations:2880", "cpu_ns_per_frame"), frameAt60Hz, 0.1);
   printRatio("terminal bytes per frame, median / full repaint",
              r.value("BM_TerminalBytes/iterations:1", "median_bytes"),
              r.value("BM_TerminalBytes/iterations:1", "full_repaint_bytes"), 0.2);

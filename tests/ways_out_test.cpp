@@ -20,37 +20,13 @@
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
+#include "tests/support/signal_ready.h"
 
 namespace pelmorin {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string procField(pid_t pid, const std::string& file, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(field, 0) == 0) return line.substr(field.size());
-  return {};
-}
-
-// True once the chart itself (not the forked test before its exec) has its
-// handler for `signal` in place: from then on the signal ends it the
-// documented way.
-bool catching(pid_t pid, int signal) {
-  if (procField(pid, "status", "Name:\t") != "pelmorin-chart") return false;
-  const std::string caught = procField(pid, "status", "SigCgt:\t");
-  return !caught.empty() && (std::stoull(caught, nullptr, 16) >> (signal - 1) & 1) != 0;
-}
-
-bool waitUntilCatching(pid_t pid, int signal, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!catching(pid, signal)) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A whole picture: every chunk to IEND, checksums included, nothing after.
 bool wholePng(const std::string& path) { return testing::readIndexedPng(path).has_value(); }
@@ -96,7 +72,7 @@ TEST_P(HeadlessStopSignal, WritesTheWholeSnapshotAndEndsByThatSignal) {
       testing::spawnChart({"--display=headless", std::string("--fps=") + c.fps,
                            "--at=06-21-2026 12:00:00", "--frozen", "--snapshot=" + snapshot_});
   ASSERT_GT(chart.pid, 0);
-  const bool ready = waitUntilCatching(chart.pid, c.signal, 10s);
+  const bool ready = testing::waitUntilCatching(chart.pid, c.signal, 10s);
   std::this_thread::sleep_for(50ms);  // some frames, or well into a long one
   kill(chart.pid, c.signal);
   // Even a twenty-second frame gives way to the signal at once.
@@ -192,7 +168,7 @@ TEST_F(HeadlessEnd, KillWhileTheSnapshotIsWrittenLeavesNoPartOfOne) {
     testing::RunningChart chart =
         testing::spawnChart({"--display=headless", "--fps=max", "--snapshot=" + snapshot_});
     ASSERT_GT(chart.pid, 0);
-    ASSERT_TRUE(waitUntilCatching(chart.pid, SIGTERM, 10s));
+    ASSERT_TRUE(testing::waitUntilCatching(chart.pid, SIGTERM, 10s));
     std::this_thread::sleep_for(std::chrono::microseconds(framesUs(random)));
     kill(chart.pid, SIGTERM);
     if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));

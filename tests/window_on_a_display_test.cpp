@@ -78,9 +78,10 @@ TEST_F(ChartOnADisplay, ALostDisplayStillGetsTheSnapshotWritten) {
   for (const bool serverGone : {false, true}) {
     auto x = display(24, false);
     NEED(x);
-    const std::string png = file("lost.png");
+    const std::string png = file("lost.png"), gif = file("lost.gif");
     testing::RunningChart chart = testing::spawnChart(
-        {"--display=window", "--windowed", "--mute", "--frames=100000", "--snapshot=" + png},
+        {"--display=window", "--windowed", "--mute", "--frames=100000", "--snapshot=" + png,
+         "--record=" + gif},
         x->environment());
     const std::string window = x->waitForWindow(title);
     ASSERT_FALSE(window.empty());
@@ -92,7 +93,9 @@ TEST_F(ChartOnADisplay, ALostDisplayStillGetsTheSnapshotWritten) {
     EXPECT_EQ(run->err,
               "pelmorin-chart: lost the display '" + x->name() + "': its connection broke\n");
     EXPECT_TRUE(testing::readIndexedPng(png).has_value()) << serverGone;
+    EXPECT_TRUE(testing::fileBytes(gif).ends_with(";")) << "a whole GIF ends with its trailer";
     fs::remove(png);
+    fs::remove(gif);
   }
 }
 

@@ -26,7 +26,7 @@ screen="-screen 0 1280x960x24"
 at="06-21-2026 12:00:00"
 
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "$screen" "$chart" --display=window \
-  --windowed --at="$at" --frozen --frames=30 --snapshot="$tmp/w.png"
+  --windowed --at="$at" --frozen --frames=30 --snapshot="$tmp/w.png" --record="$tmp/w.gif"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "the windowed chart exited with $status" >&2
@@ -34,6 +34,19 @@ if [ "$status" -ne 0 ]; then
 fi
 if [ ! -s "$tmp/w.png" ]; then
   echo "the windowed chart wrote no snapshot" >&2
+  exit 1
+fi
+# Its recording: 30 frames at the 60 a second assumed for a display's own
+# pace are 15 images, the last of them the snapshot.
+images=$(identify "$tmp/w.gif" 2>/dev/null | wc -l)
+if [ "$images" -ne 15 ]; then
+  echo "the windowed chart's recording has $images images, not 15" >&2
+  exit 1
+fi
+convert "$tmp/w.gif" -coalesce -delete 0--2 "$tmp/w-last.png"
+differ=$(compare -metric AE "$tmp/w-last.png" "$tmp/w.png" null: 2>&1)
+if [ "$differ" != "0" ]; then
+  echo "the recording's last image is not the snapshot ($differ pixels differ)" >&2
   exit 1
 fi
 
@@ -125,4 +138,4 @@ for depth in 24 16; do
   fi
 done
 if [ -n "$KEEP_SHOT" ]; then cp "$tmp/shot.png" "$tmp/full24.png" "$tmp/full16.png" "$KEEP_SHOT"/; fi
-echo "window ok: snapshot written, windowed and full-screen screens drawn"
+echo "window ok: snapshot and recording written, windowed and full-screen screens drawn"
