@@ -25,8 +25,12 @@ std::string printableText(std::string_view text) {
   return shown;
 }
 
+std::string faultLine(std::string_view message) {
+  return "pelmorin-chart: " + printableText(message);
+}
+
 void reportFault(std::string_view message) {
-  const std::string line = "pelmorin-chart: " + printableText(message) + "\n";
+  const std::string line = faultLine(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

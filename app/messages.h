@@ -13,7 +13,11 @@ namespace pelmorin {
 // controls too) as \xNN.
 std::string printableText(std::string_view text);
 
-// Writes "pelmorin-chart: MESSAGE" as one line on standard error.
+// "pelmorin-chart: MESSAGE", the message made printable: the one form of a
+// fault line, wherever it is shown.
+std::string faultLine(std::string_view message);
+
+// Writes the fault line on standard error.
 void reportFault(std::string_view message);
 
 }  // namespace pelmorin

@@ -8,8 +8,16 @@
 namespace pelmorin {
 
 // Every expression of the chart is evaluated in Real, with a 64-bit mantissa,
-// and rounded to float where its result is stored.
+// and rounded to float where its result is stored. WebAssembly's long double
+// is a 113-bit type done in software, several times a frame's work; there
+// double stores the same float from every input the chart can reach, which
+// the web build's proof checks frame by frame and over every clock reading
+// and date against the native build.
+#if defined(__wasm__)
+using Real = double;
+#else
 using Real = long double;
+#endif
 
 // INT: the largest whole number not greater than x.
 Real floorToWhole(Real x);

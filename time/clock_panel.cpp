@@ -12,27 +12,30 @@ constexpr std::array<const char*, 12> monthNames = {"JAN", "FEB", "MAR", "APR", 
 constexpr int panelColour = 15;
 }  // namespace
 
+PanelTime panelTime(float clockSeconds) {
+  const auto totalMinutes = static_cast<float>(Real(clockSeconds) / 60);
+  const auto totalHours = static_cast<float>(Real(totalMinutes) / 60);
+  PanelTime shown;
+  shown.hours = static_cast<float>(floorToWhole(totalHours));
+  shown.minutes = static_cast<float>(floorToWhole(totalMinutes - floorToWhole(totalHours) * 60));
+  shown.seconds = static_cast<float>(floorToWhole(clockSeconds - floorToWhole(totalMinutes) * 60));
+  return shown;
+}
+
 void drawClockPanel(Screen& screen, ChartIo& io) {
   const float clockSeconds = io.readClockSeconds();
   const std::string panelDateText = io.readDateText();
-
-  const auto totalMinutes = static_cast<float>(Real(clockSeconds) / 60);
-  const auto totalHours = static_cast<float>(Real(totalMinutes) / 60);
-  const auto hoursShown = static_cast<float>(floorToWhole(totalHours));
-  const auto minutesShown =
-      static_cast<float>(floorToWhole(totalMinutes - floorToWhole(totalHours) * 60));
-  const auto secondsShown =
-      static_cast<float>(floorToWhole(clockSeconds - floorToWhole(totalMinutes) * 60));
+  const PanelTime shown = panelTime(clockSeconds);
 
   screen.setTextColour(panelColour);
   screen.locateCursor(2, 67);
-  screen.printText(zeroPadded(hoursShown, 2));
+  screen.printText(zeroPadded(shown.hours, 2));
   screen.printText(" hrs");
   screen.locateCursor(3, 67);
-  screen.printText(zeroPadded(minutesShown, 2));
+  screen.printText(zeroPadded(shown.minutes, 2));
   screen.printText(" min");
   screen.locateCursor(4, 67);
-  screen.printText(zeroPadded(secondsShown, 2));
+  screen.printText(zeroPadded(shown.seconds, 2));
   screen.printText(" sec");
 
   const std::string panelMonthText = leftText(panelDateText, 2);

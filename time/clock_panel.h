@@ -9,4 +9,12 @@ namespace pelmorin {
 
 void drawClockPanel(Screen& screen, ChartIo& io);
 
+// The whole hours, minutes and seconds the panel shows for a clock reading.
+struct PanelTime {
+  float hours = 0;
+  float minutes = 0;
+  float seconds = 0;
+};
+PanelTime panelTime(float clockSeconds);
+
 }  // namespace pelmorin

@@ -1,0 +1,140 @@
+#include "present/web/web_chart.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "app/frame_loop.h"
+#include "platform/key_codes.h"
+#include "present/web/query_options.h"
+
+namespace pelmorin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double secondsPerTick = 0.055;
+// Animation frames come at the display's vertical blank, a few microseconds
+// either way; a deadline this close counts as reached.
+constexpr auto deadlineSlack = 1ms;
+// Frames further behind their rate than this are let go: the pace starts
+// again from now (after a hidden tab, a stall) instead of rushing.
+constexpr auto longestLag = 100ms;
+// Without pacing, the frames of one animation frame take at most half the
+// time between animation frames, within these bounds.
+constexpr auto shortestBudget = 2ms;
+constexpr auto longestBudget = 25ms;
+constexpr auto firstBudget = 8ms;
+
+std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
+  if (!o.at) return openSystemClock();
+  return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
+}
+
+}  // namespace
+
+// The frame loop's view of the page: the clock, one key a frame, the frame
+// limit acting as Escape, and the tone with its hold on the next frame.
+class WebChart::Io final : public ChartIo {
+ public:
+  explicit Io(WebChart& chart) : chart_(chart) {}
+
+  float readClockSeconds() override { return secondsSinceMidnight(chart_.clock_->now()); }
+  std::string readDateText() override { return dateText(chart_.clock_->now()); }
+
+  std::string pollKey() override {
+    ++chart_.framesShown_;
+    if (chart_.options_.frames && chart_.framesShown_ >= *chart_.options_.frames)
+      return escapeKeyText;
+    if (chart_.keys_.empty()) return {};
+    std::string key = std::move(chart_.keys_.front());
+    chart_.keys_.pop_front();
+    return key;
+  }
+
+  void playTone(float hertz, float ticks) override {
+    if (chart_.options_.mute) return;
+    const double seconds = double(ticks) * secondsPerTick;
+    if (!std::isfinite(seconds) || seconds <= 0) return;
+    chart_.holdUntil_ = std::max(chart_.holdUntil_, chart_.page_.startTone(hertz, seconds));
+  }
+
+ private:
+  WebChart& chart_;
+};
+
+WebChart::WebChart(PageSide& page) : page_(page), io_(std::make_unique<Io>(*this)) {}
+
+WebChart::~WebChart() = default;
+
+bool WebChart::start(std::string_view query) {
+  QueryOptions q = takeQuery(query);
+  ignored_ = std::move(q.ignored);
+  if (!q.faultLine.empty()) {
+    faultLine_ = std::move(q.faultLine);
+    return false;
+  }
+  options_ = q.options;
+  perAnimationFrame_ = options_.framesPerSecond == 0;
+  pacer_ = FramePacer(options_.framesPerSecond, std::numeric_limits<double>::infinity());
+  clock_ = openClock(options_);
+  startChart(state_, screen_, *io_);
+  running_ = true;
+  return true;
+}
+
+void WebChart::runOneFrame() {
+  const Clock::time_point began = page_.now();
+  running_ = runFrame(state_, screen_, *io_);
+  frameWorkSeconds_ += std::chrono::duration<double>(page_.now() - began).count();
+  if (!running_) page_.silence();
+}
+
+bool WebChart::animate(Clock::time_point now) {
+  if (!running_) return false;
+  Clock::duration budget = firstBudget;
+  if (animatedBefore_)
+    budget =
+        std::clamp<Clock::duration>((now - previousAnimation_) / 2, shortestBudget, longestBudget);
+  previousAnimation_ = now;
+  animatedBefore_ = true;
+
+  if (pacer_.paced() && paceStarted_ && now - pacer_.deadline() > longestLag) resume();
+  while (running_ && page_.now() >= holdUntil_) {
+    if (pacer_.paced()) {
+      if (paceStarted_ && pacer_.deadline() > now + deadlineSlack) break;
+      // Each frame of a burst stands at its own deadline, so that the rate
+      // holds across animation frames whatever their length.
+      const Clock::time_point frameTime = paceStarted_ ? pacer_.deadline() : now;
+      runOneFrame();
+      pacer_.nextDeadline(frameTime);
+      paceStarted_ = true;
+    } else {
+      runOneFrame();
+      if (perAnimationFrame_) break;
+    }
+    if (page_.now() - now >= budget) break;
+  }
+  return running_;
+}
+
+WebChart::Clock::time_point WebChart::nextFrameDue() const {
+  if (!pacer_.paced()) return holdUntil_;
+  return std::max(holdUntil_, pacer_.deadline());
+}
+
+void WebChart::resume() {
+  pacer_.restart();
+  paceStarted_ = false;
+}
+
+WebChart::KeyUse WebChart::pressKey(const BrowserKey& press) {
+  if (isFullScreenKey(press)) return KeyUse::fullScreen;
+  std::string key = keyFromBrowser(press);
+  if (key.empty() || !running_) return KeyUse::ignored;
+  keys_.push_back(std::move(key));
+  return KeyUse::taken;
+}
+
+}  // namespace pelmorin
