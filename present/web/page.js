@@ -15,7 +15,9 @@ class ToneOutput {
     this.sounding = new Set();
   }
 
-  // Returns the seconds until this tone starts: 0 unless one still sounds.
+  // Returns the seconds, on the audio clock, until this tone starts: 0
+  // unless one still sounds. The chart holds its next frame that long, as
+  // its tone generator waits for the one before to be played out.
   schedule(hertz, seconds) {
     const now = this.context.currentTime;
     const start = Math.max(now, this.endsAt);

@@ -1,0 +1,76 @@
+// What the page's browser tests share: the page's server and one browser for
+// a test file, the native program's pictures and fault lines to hold the
+// page to, and loading the page with a query.
+'use strict';
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Browser, startServer } = require('./browser.js');
+const { readIndexedPng } = require('./png.js');
+
+const nativeChart = process.env.PELMORIN_CHART_BINARY;
+const pageFolder = process.env.PELMORIN_WEB_PAGE;
+if (!nativeChart || !pageFolder) throw new Error('set PELMORIN_CHART_BINARY and PELMORIN_WEB_PAGE');
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmorin-web-test-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// The same moments for the browser and the native program.
+const timeZone = { ...process.env, TZ: 'UTC' };
+
+// The native program's picture for these options, as RGBA bytes.
+function nativePicture(args) {
+  const file = path.join(scratch, 'snapshot-' + Math.random().toString(36).slice(2) + '.png');
+  execFileSync(nativeChart, ['--display=headless', ...args, '--snapshot=' + file],
+    { env: timeZone, stdio: ['ignore', 'ignore', 'pipe'] });
+  const picture = readIndexedPng(file);
+  fs.rmSync(file);
+  return picture.rgba;
+}
+
+// The one line the native program prints for these options, and its status.
+function nativeFaultLine(args) {
+  const run = spawnSync(nativeChart, ['--display=headless', ...args],
+    { env: timeZone, encoding: 'utf8', timeout: 10000 });
+  return { line: run.stderr.replace(/\n$/, ''), status: run.status };
+}
+
+// A server and a browser for the whole file.
+async function openChartBrowser(options = {}) {
+  const server = await startServer(pageFolder);
+  const browser = await Browser.launch({ extraArguments: ['--force-timezone=UTC'], ...options });
+  return {
+    server,
+    browser,
+    async close() {
+      await browser.close();
+      await server.stop();
+    },
+  };
+}
+
+const ended = "document.documentElement.hasAttribute('data-ended')";
+const lineText = "document.getElementById('line').textContent";
+
+async function loadChart(page, server, query) {
+  await page.navigate(server.url + '?' + query);
+}
+
+// Where the two pictures first differ, for a failure's message.
+function firstDifference(got, expected) {
+  for (let i = 0; i < expected.length; ++i) {
+    if (got[i] !== expected[i]) {
+      const pixel = Math.floor(i / 4);
+      return 'first at x ' + (pixel % 640) + ', y ' + Math.floor(pixel / 640) + ': got ' +
+        Array.from(got.subarray(pixel * 4, pixel * 4 + 4)) + ', native ' +
+        Array.from(expected.subarray(pixel * 4, pixel * 4 + 4));
+    }
+  }
+  return got.length === expected.length ? 'none' : 'the sizes differ';
+}
+
+module.exports = {
+  nativePicture, nativeFaultLine, openChartBrowser, loadChart, firstDifference, ended, lineText,
+  scratch,
+};

@@ -1,0 +1,67 @@
+// The page in headless Chromium draws the native program's very pixels, at
+// the shape of the screen the chart was made for.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const {
+  nativePicture, openChartBrowser, loadChart, firstDifference, ended, lineText,
+} = require('./chart_fixture.js');
+
+let chart;
+before(async () => { chart = await openChartBrowser(); });
+after(async () => { await chart.close(); });
+
+// Across the year, a label's wrap past 360, midnight, a leap day, a full
+// turn, and the page's own pace as well as the fastest.
+const moments = [
+  { at: '06-21-2026 09:30:00', frames: 300, pace: '' },
+  { at: '12-31-1999 23:59:59.99', frames: 1, pace: '' },
+  { at: '02-29-2028 00:00:00', frames: 81, pace: '&fps=max' },
+  { at: '09-23-2026 18:45:30.50', frames: 7, pace: '&fps=30' },
+  { at: '03-20-2024 12:00:00', frames: 2880, pace: '&fps=max' },
+  { at: '01-01-2000 04:17:00', frames: 1000, pace: '&fps=max' },
+];
+
+for (const moment of moments) {
+  test('at ' + moment.at + ' after ' + moment.frames + ' frames' + moment.pace, async () => {
+    const page = await chart.browser.newPage();
+    const query = 'at=' + encodeURIComponent(moment.at) + '&frozen&frames=' + moment.frames +
+      '&mute' + moment.pace;
+    await loadChart(page, chart.server, query);
+    await page.waitFor(ended, 60000);
+    assert.strictEqual(await page.evaluate('pelmorinChart.framesShown'), moment.frames);
+    assert.strictEqual(await page.evaluate(lineText),
+      'The chart has ended. Reload the page to start it again.');
+    const got = await page.canvasPixels();
+    const expected = nativePicture(['--at=' + moment.at, '--frozen', '--frames=' + moment.frames]);
+    assert.ok(got.equals(expected), 'the canvas differs from the native picture: ' +
+      firstDifference(got, expected));
+    await page.send('Page.close');
+  });
+}
+
+test('the canvas fills the window at 4:3, centred on black, its pixels crisp', async () => {
+  const page = await chart.browser.newPage();
+  await loadChart(page, chart.server, 'at=06-21-2026&frozen&mute&frames=2');
+  await page.waitFor(ended);
+  for (const [width, height, box] of [
+    [1280, 960, [0, 0, 1280, 960]],
+    [1600, 900, [200, 0, 1200, 900]],
+    [800, 1000, [0, 200, 800, 600]],
+  ]) {
+    await page.send('Emulation.setDeviceMetricsOverride',
+      { width, height, deviceScaleFactor: 1, mobile: false });
+    const got = await page.evaluate(`(() => {
+      const r = document.getElementById('chart').getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map(Math.round);
+    })()`);
+    assert.deepStrictEqual(got, box, 'in a window of ' + width + ' x ' + height);
+  }
+  const look = await page.evaluate(`(() => {
+    const canvas = getComputedStyle(document.getElementById('chart'));
+    return [canvas.imageRendering, getComputedStyle(document.body).backgroundColor,
+      document.getElementById('chart').width, document.getElementById('chart').height];
+  })()`);
+  assert.deepStrictEqual(look, ['pixelated', 'rgb(0, 0, 0)', 640, 200]);
+  await page.send('Page.close');
+});
