@@ -5,6 +5,8 @@
 #   ./chart.sh test              build and run every test
 #   ./chart.sh bench             build and run the benchmarks
 #   ./chart.sh package           build the Debian package in build/release
+#   ./chart.sh web [--port=N]    build the web page into build/web and serve it
+#                                on http://127.0.0.1:8000/ (or port N)
 set -eu
 cd "$(dirname "$0")"
 
@@ -28,6 +30,11 @@ build() {
   cmake --build --preset release -j "$(nproc)"
 }
 
+build_web() {
+  emcmake cmake --preset web >/dev/null
+  cmake --build --preset web -j "$(nproc)"
+}
+
 command=${1:-run}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -37,12 +44,12 @@ case "$command" in
     exec ./build/release/pelmorin-chart "$@"
     ;;
   test)
-    install_missing $build_packages $test_packages
+    install_missing $build_packages $test_packages $web_packages
     build
     exec ctest --preset release
     ;;
   bench)
-    install_missing $build_packages $bench_packages
+    install_missing $build_packages $bench_packages $web_packages
     cmake --preset release -DPELMORIN_BENCH=ON >/dev/null
     cmake --build --preset release -j "$(nproc)"
     exec ./bench/run-benchmarks ./build/release
@@ -52,8 +59,13 @@ case "$command" in
     build
     cd build/release && exec cpack
     ;;
+  web)
+    install_missing $build_packages $web_packages
+    build_web
+    exec node present/web/serve.js build/web "$@"
+    ;;
   *)
-    echo "usage: ./chart.sh run [OPTION...] | test | bench | package" >&2
+    echo "usage: ./chart.sh run [OPTION...] | test | bench | package | web [--port=N]" >&2
     exit 2
     ;;
 esac

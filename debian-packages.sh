@@ -3,8 +3,11 @@
 # .ci/run (which installs them all).
 # The release build makes the tests too, so GoogleTest is part of building.
 build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
-test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox"
-bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle"
+test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox chromium"
+bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
+# The web page: emscripten (which works offline, from its own prebuilt
+# libraries) and node, which runs its tools, the page's server and its tests.
+web_packages="emscripten nodejs"
 # CI alone: the package's checks, the fuzzers and the sanitizers' runtime.
 ci_packages="lintian desktop-file-utils man-db groff-base clang libclang-rt-14-dev"
