@@ -52,6 +52,7 @@ case "$command" in
     install_missing $build_packages $bench_packages $web_packages
     cmake --preset release -DPELMORIN_BENCH=ON >/dev/null
     cmake --build --preset release -j "$(nproc)"
+    build_web
     exec ./bench/run-benchmarks ./build/release
     ;;
   package)

@@ -85,9 +85,7 @@ bool WebChart::start(std::string_view query) {
 }
 
 void WebChart::runOneFrame() {
-  const Clock::time_point began = page_.now();
   running_ = runFrame(state_, screen_, *io_);
-  frameWorkSeconds_ += std::chrono::duration<double>(page_.now() - began).count();
   if (!running_) page_.silence();
 }
 
@@ -101,7 +99,11 @@ bool WebChart::animate(Clock::time_point now) {
   animatedBefore_ = true;
 
   if (pacer_.paced() && paceStarted_ && now - pacer_.deadline() > longestLag) resume();
-  while (running_ && page_.now() >= holdUntil_) {
+  // Timed as a whole: a browser's clock may tell only tenths of a
+  // millisecond, far longer than one frame.
+  const Clock::time_point began = page_.now();
+  Clock::time_point last = began;
+  while (running_ && last >= holdUntil_) {
     if (pacer_.paced()) {
       if (paceStarted_ && pacer_.deadline() > now + deadlineSlack) break;
       // Each frame of a burst stands at its own deadline, so that the rate
@@ -112,10 +114,11 @@ bool WebChart::animate(Clock::time_point now) {
       paceStarted_ = true;
     } else {
       runOneFrame();
-      if (perAnimationFrame_) break;
     }
-    if (page_.now() - now >= budget) break;
+    last = page_.now();
+    if (perAnimationFrame_ || last - now >= budget) break;
   }
+  frameWorkSeconds_ += std::chrono::duration<double>(last - began).count();
   return running_;
 }
 

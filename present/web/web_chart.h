@@ -72,7 +72,7 @@ class WebChart {
   bool running() const { return running_; }
   const Picture& picture() const { return screen_.picture(); }
   long long framesShown() const { return framesShown_; }
-  // Time spent inside the chart's frames, for the benchmark.
+  // Time spent running the chart's frames, for the benchmark.
   double frameWorkSeconds() const { return frameWorkSeconds_; }
 
  private:

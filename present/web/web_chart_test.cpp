@@ -111,7 +111,7 @@ TEST(WebChart, KeepsTheRateAskedForWhateverTheDisplaysRate) {
 
 TEST(WebChart, AtMaxFillsHalfAnAnimationFrameAndNoMore) {
   FakePage page;
-  page.stepPerRead = 50us;  // each frame reads the page's clock twice
+  page.stepPerRead = 50us;  // the chart reads the page's clock once a frame
   WebChart chart(page);
   ASSERT_TRUE(chart.start("at=06-21-2026&frozen&mute&fps=max"));
   const Clock::time_point first = page.time;
@@ -124,6 +124,8 @@ TEST(WebChart, AtMaxFillsHalfAnAnimationFrameAndNoMore) {
   const long long frames = chart.framesShown() - before;
   EXPECT_GT(frames, 10);
   EXPECT_LE(page.time - start, interval / 2 + 100us);
+  // The time in frames, for the benchmark: 50 us each here.
+  EXPECT_NEAR(chart.frameWorkSeconds(), double(chart.framesShown()) * 50e-6, 1e-9);
 }
 
 TEST(WebChart, AfterAPauseGoesOnAtItsRateWithoutCatchingUp) {
