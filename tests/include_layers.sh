@@ -48,6 +48,15 @@ for file in "${core_files[@]}"; do
   done < <(grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*(\.h|/)[^>]*>' "$file")
 done
 
+# The page's own logic builds natively too: only its glue reaches emscripten.
+for file in present/web/*.h present/web/*.cpp; do
+  case $file in present/web/page_glue.cpp | *_test.cpp | *_fuzzer.cpp) continue ;; esac
+  while IFS= read -r line; do
+    echo "$file includes $line: only present/web/page_glue.cpp may reach beyond the standard library" >&2
+    failures=$((failures + 1))
+  done < <(grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*(\.h|/)[^>]*>' "$file")
+done
+
 if ((failures > 0)); then
   echo "$failures include(s) across the layers" >&2
   exit 1

@@ -16,14 +16,15 @@ if (!nativeChart || !pageFolder) throw new Error('set PELMORIN_CHART_BINARY and 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmorin-web-test-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 
-// The same moments for the browser and the native program.
-const timeZone = { ...process.env, TZ: 'UTC' };
+// The same time zone for the browser and the native program, unless a test
+// gives one.
+const inZone = (zone) => ({ ...process.env, TZ: zone });
 
 // The native program's picture for these options, as RGBA bytes.
-function nativePicture(args) {
+function nativePicture(args, zone = 'UTC') {
   const file = path.join(scratch, 'snapshot-' + Math.random().toString(36).slice(2) + '.png');
   execFileSync(nativeChart, ['--display=headless', ...args, '--snapshot=' + file],
-    { env: timeZone, stdio: ['ignore', 'ignore', 'pipe'] });
+    { env: inZone(zone), stdio: ['ignore', 'ignore', 'pipe'] });
   const picture = readIndexedPng(file);
   fs.rmSync(file);
   return picture.rgba;
@@ -32,14 +33,14 @@ function nativePicture(args) {
 // The one line the native program prints for these options, and its status.
 function nativeFaultLine(args) {
   const run = spawnSync(nativeChart, ['--display=headless', ...args],
-    { env: timeZone, encoding: 'utf8', timeout: 10000 });
+    { env: inZone('UTC'), encoding: 'utf8', timeout: 10000 });
   return { line: run.stderr.replace(/\n$/, ''), status: run.status };
 }
 
 // A server and a browser for the whole file.
 async function openChartBrowser(options = {}) {
   const server = await startServer(pageFolder);
-  const browser = await Browser.launch({ extraArguments: ['--force-timezone=UTC'], ...options });
+  const browser = await Browser.launch(options);
   return {
     server,
     browser,
@@ -53,7 +54,8 @@ async function openChartBrowser(options = {}) {
 const ended = "document.documentElement.hasAttribute('data-ended')";
 const lineText = "document.getElementById('line').textContent";
 
-async function loadChart(page, server, query) {
+async function loadChart(page, server, query, zone = 'UTC') {
+  await page.send('Emulation.setTimezoneOverride', { timezoneId: zone });
   await page.navigate(server.url + '?' + query);
 }
 

@@ -65,3 +65,28 @@ test('the canvas fills the window at 4:3, centred on black, its pixels crisp', a
   assert.deepStrictEqual(look, ['pixelated', 'rgb(0, 0, 0)', 640, 200]);
   await page.send('Page.close');
 });
+
+// Pixel rows 8 to 15 and 176 to 183: the hours and the date.
+function hoursAndDate(pixels) {
+  const rowBytes = 640 * 4;
+  return Buffer.concat([pixels.subarray(8 * rowBytes, 16 * rowBytes),
+    pixels.subarray(176 * rowBytes, 184 * rowBytes)]);
+}
+
+test('the clock and the date are the browser\'s local time', async () => {
+  const zone = 'Asia/Kathmandu';  // 5:45 ahead: its hour is never that of UTC
+  const page = await chart.browser.newPage();
+  let matched = false;
+  // Read the same second as the native program, unless an hour or a day
+  // passes in between.
+  for (let attempt = 0; attempt < 3 && !matched; ++attempt) {
+    await loadChart(page, chart.server, 'mute&frames=1', zone);
+    await page.waitFor(ended);
+    const got = hoursAndDate(await page.canvasPixels());
+    const expected = hoursAndDate(nativePicture(['--frames=1'], zone));
+    matched = got.equals(expected);
+    if (matched) assert.ok(!got.equals(hoursAndDate(nativePicture(['--frames=1'], 'UTC'))));
+  }
+  assert.ok(matched, 'the page\'s hours and date are not those of ' + zone);
+  await page.send('Page.close');
+});
