@@ -36,7 +36,7 @@ check "$core|$options" app/option_values* app/messages*
 check "$core|present/[^/]+$" present/*.h present/*.cpp
 check "$core|present/[^/]+$|present/terminal/" present/terminal/*
 check "$core|present/[^/]+$|present/window/" present/window/*
-check "$core|$options|present/frame_pacer\.h|present/web/" present/web/*.h present/web/*.cpp
+check "$core|$options|present/frame_pacer\.h|present/key_queue\.h|present/web/" present/web/*.h present/web/*.cpp
 
 # The core's own code (not its tests) needs nothing outside the standard
 # library: no header with a ".h" or a folder in its name.

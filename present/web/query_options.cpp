@@ -1,7 +1,5 @@
 #include "present/web/query_options.h"
 
-#include <optional>
-
 #include "app/messages.h"
 
 namespace pelmorin {
@@ -58,39 +56,17 @@ std::vector<Parameter> splitQuery(std::string_view query) {
   return parameters;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
-
-// The values the command line takes for an on/off option given a value:
-// true, yes, on, enable and a positive number for on; false, no, off,
-// disable, 0 and below for off; t, y, + and f, n, - for short.
-std::optional<bool> flagValue(std::string_view value) {
-  const std::string v = lowered(value);
-  if (v == "true" || v == "yes" || v == "on" || v == "enable" || v == "t" || v == "y" || v == "+")
-    return true;
-  if (v == "false" || v == "no" || v == "off" || v == "disable" || v == "f" || v == "n" || v == "-")
-    return false;
-  std::size_t digits = v.size() > 0 && (v[0] == '-' || v[0] == '+') ? 1 : 0;
-  if (digits == v.size() || v.size() - digits > 18) return std::nullopt;
-  long long number = 0;
-  for (std::size_t i = digits; i < v.size(); ++i) {
-    if (v[i] < '0' || v[i] > '9') return std::nullopt;
-    number = number * 10 + (v[i] - '0');
-  }
-  return v[0] == '-' ? false : number > 0;
-}
-
 struct ValueOption {
   std::string_view name;
+  std::string_view form;  // as the command line's messages show it
   std::string (*take)(std::string_view, ChartOptions&);
 };
 // In the order the command line checks them, whatever the order given.
 constexpr ValueOption valueOptions[] = {
-    {"at", takeAt}, {"frames", takeFrames}, {"fps", takeFramesPerSecond}};
+    {"at", "--at=\"MM-DD-YYYY HH:MM:SS.hh\"", takeAt},
+    {"frames", "--frames=N", takeFrames},
+    {"fps", "--fps=N|max", takeFramesPerSecond},
+};
 
 struct FlagOption {
   std::string_view name;
@@ -98,12 +74,6 @@ struct FlagOption {
 };
 constexpr FlagOption flagOptions[] = {{"frozen", &ChartOptions::frozen},
                                       {"mute", &ChartOptions::mute}};
-
-// The command line's own words for a value missing or not understood.
-std::string missingValue(std::string_view name, bool hasEquals) {
-  if (hasEquals) return "--" + std::string(name) + ": the value after '=' is missing";
-  return "an option is missing its value or was given twice; see pelmorin-chart --help";
-}
 
 const ValueOption* valueOption(std::string_view name) {
   for (const ValueOption& option : valueOptions)
@@ -117,29 +87,43 @@ const FlagOption* flagOption(std::string_view name) {
   return nullptr;
 }
 
-// In the command line's order: an empty value anywhere first, then what
-// cannot be read as given (positionally), then each value option's check,
-// then what one option needs of another.
-std::string takeParameters(const std::vector<Parameter>& parameters, QueryOptions& q) {
+std::string inQuotes(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '\'').append(text).append(1, '\'');
+  return quoted;
+}
+
+// The command line's words for a form it cannot take, for the first such
+// parameter in the order given: a flag with a value, a value option with an
+// empty one or none.
+std::string checkForms(const std::vector<Parameter>& parameters) {
   for (const Parameter& p : parameters) {
-    const bool known = valueOption(p.name) != nullptr || flagOption(p.name) != nullptr;
-    if (known && p.hasValue && p.value.empty()) return missingValue(p.name, true);
-  }
-  for (const Parameter& p : parameters) {
-    if (valueOption(p.name) != nullptr && !p.hasValue) return missingValue(p.name, false);
-    if (const FlagOption* flag = flagOption(p.name)) {
-      const std::optional<bool> on = p.hasValue ? flagValue(p.value) : true;
-      if (!on)
-        return "Could not convert: --" + p.name + " = " + p.value + "; see pelmorin-chart --help";
-      q.options.*flag->field = *on;
+    const std::string option = "--" + p.name;
+    if (flagOption(p.name) != nullptr && p.hasValue)
+      return option + ": takes no value, got " + inQuotes(option + "=" + p.value);
+    if (const ValueOption* value = valueOption(p.name)) {
+      if (p.hasValue && p.value.empty())
+        return option + ": the value after '=' is missing, as " + std::string(value->form);
+      if (!p.hasValue) return option + ": missing its value, as " + std::string(value->form);
     }
   }
+  return {};
+}
+
+// In the command line's order: the forms first, then each value option's
+// value (the last given), then what one option needs of another.
+std::string takeParameters(const std::vector<Parameter>& parameters, QueryOptions& q) {
+  std::string error = checkForms(parameters);
+  if (!error.empty()) return error;
+  for (const Parameter& p : parameters)
+    if (const FlagOption* flag = flagOption(p.name)) q.options.*flag->field = true;
   for (const ValueOption& option : valueOptions) {
     const Parameter* last = nullptr;
     for (const Parameter& p : parameters)
       if (p.name == option.name) last = &p;
     if (last == nullptr) continue;
-    std::string error = option.take(last->value, q.options);
+    error = option.take(last->value, q.options);
     if (!error.empty()) return error;
   }
   return checkTogether(q.options);

@@ -49,8 +49,13 @@ TEST(QueryOptions, DecodesAsTheBrowserEncodes) {
 
 TEST(QueryOptions, LastValueOfANameGivenTwiceCounts) {
   EXPECT_EQ(takeQuery("frames=5&frames=7").options.frames, 7);
-  EXPECT_FALSE(takeQuery("mute&mute=no").options.mute);
-  EXPECT_TRUE(takeQuery("mute=0&mute").options.mute);
+  EXPECT_TRUE(takeQuery("mute&mute").options.mute);
+}
+
+TEST(QueryOptions, AFlagTakesNoValue) {
+  EXPECT_EQ(takeQuery("at=06-21-2026&frozen=yes").faultLine,
+            "pelmorin-chart: --frozen: takes no value, got '--frozen=yes'");
+  EXPECT_EQ(takeQuery("mute=").faultLine, "pelmorin-chart: --mute: takes no value, got '--mute='");
 }
 
 TEST(QueryOptions, NamesThePageHasNoUseForAreIgnoredButListed) {

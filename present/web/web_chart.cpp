@@ -40,17 +40,23 @@ class WebChart::Io final : public ChartIo {
  public:
   explicit Io(WebChart& chart) : chart_(chart) {}
 
-  float readClockSeconds() override { return secondsSinceMidnight(chart_.clock_->now()); }
-  std::string readDateText() override { return dateText(chart_.clock_->now()); }
+  // The chart reads the time and then the date: both from one reading of
+  // the clock, so that the two never straddle a midnight.
+  float readClockSeconds() override {
+    chart_.timeRead_ = chart_.clock_->now();
+    return secondsSinceMidnight(*chart_.timeRead_);
+  }
+  std::string readDateText() override {
+    const LocalMoment moment = chart_.timeRead_ ? *chart_.timeRead_ : chart_.clock_->now();
+    chart_.timeRead_.reset();
+    return dateText(moment);
+  }
 
   std::string pollKey() override {
     ++chart_.framesShown_;
     if (chart_.options_.frames && chart_.framesShown_ >= *chart_.options_.frames)
       return escapeKeyText;
-    if (chart_.keys_.empty()) return {};
-    std::string key = std::move(chart_.keys_.front());
-    chart_.keys_.pop_front();
-    return key;
+    return chart_.keys_.take();
   }
 
   void playTone(float hertz, float ticks) override {
@@ -136,7 +142,7 @@ WebChart::KeyUse WebChart::pressKey(const BrowserKey& press) {
   if (isFullScreenKey(press)) return KeyUse::fullScreen;
   std::string key = keyFromBrowser(press);
   if (key.empty() || !running_) return KeyUse::ignored;
-  keys_.push_back(std::move(key));
+  keys_.push(std::move(key));
   return KeyUse::taken;
 }
 

@@ -5,8 +5,8 @@
 // all of this runs and is tested natively too.
 #pragma once
 
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/wall_clock.h"
 #include "present/frame_pacer.h"
+#include "present/key_queue.h"
 #include "present/web/browser_keys.h"
 
 namespace pelmorin {
@@ -92,7 +93,8 @@ class WebChart {
   bool perAnimationFrame_ = true;  // no fps given: one frame each
   bool paceStarted_ = false;
   bool running_ = false;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
+  std::optional<LocalMoment> timeRead_;  // the frame's time, for its date
   long long framesShown_ = 0;
   Clock::time_point holdUntil_{};
   Clock::time_point previousAnimation_{};

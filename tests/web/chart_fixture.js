@@ -31,9 +31,9 @@ function nativePicture(args, zone = 'UTC') {
 }
 
 // The one line the native program prints for these options, and its status.
-function nativeFaultLine(args) {
+function nativeFaultLine(args, zone = 'UTC') {
   const run = spawnSync(nativeChart, ['--display=headless', ...args],
-    { env: inZone('UTC'), encoding: 'utf8', timeout: 10000 });
+    { env: inZone(zone), encoding: 'utf8', timeout: 10000 });
   return { line: run.stderr.replace(/\n$/, ''), status: run.status };
 }
 

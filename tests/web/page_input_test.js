@@ -41,15 +41,14 @@ let chart;
 before(async () => { chart = await openChartBrowser(); });
 after(async () => { await chart.close(); });
 
-async function openPage(query) {
+async function openPage(query, zone) {
   const page = await chart.browser.newPage({ beforeLoad: instrument });
-  await loadChart(page, chart.server, query);
+  await loadChart(page, chart.server, query, zone);
   return page;
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// clang-format would keep a table; so does this.
 const badQueries = [
   { query: 'frames=0', args: ['--frames=0'] },
   { query: 'at=13-01-2026', args: ['--at=13-01-2026'] },
@@ -59,13 +58,17 @@ const badQueries = [
   { query: 'at=06-21-2026&mute=loud', args: ['--at=06-21-2026', '--mute=loud'] },
   { query: 'frames=', args: ['--frames='] },
   { query: 'at=%1B%5B2J%E2%80%A8', args: ['--at=\x1b[2J\u2028'] },
+  { query: 'at=06-21-2026&frozen=yes', args: ['--at=06-21-2026', '--frozen=yes'] },
+  { query: 'at', args: ['--at'] },
+  // The hour that summer time skips, in the browser's time zone.
+  { query: 'at=03-29-2026+02:30:00', args: ['--at=03-29-2026 02:30:00'], zone: 'Europe/Berlin' },
 ];
 
 for (const bad of badQueries) {
   test('the bad query ?' + bad.query + ' shows the command line\'s line and starts nothing', async () => {
-    const native = nativeFaultLine(bad.args);
+    const native = nativeFaultLine(bad.args, bad.zone);
     assert.strictEqual(native.status, 2);
-    const page = await openPage(bad.query);
+    const page = await openPage(bad.query, bad.zone);
     await page.waitFor("document.documentElement.hasAttribute('data-fault')");
     await page.click(200, 200);
     await pause(300);
