@@ -69,21 +69,26 @@ class ToneOutput {
     ToneOutput,
   };
 
+  const audible = () => !muted && soundOn && tones !== null && tones.context.state === 'running';
+
+  // The button shows whether the chart can be heard; until a click or a key
+  // lets the page sound, the line below says how.
   function showSoundState() {
-    const on = !muted && soundOn;
-    soundButton.textContent = on ? 'sound on' : 'sound off';
-    soundButton.setAttribute('aria-pressed', on ? 'true' : 'false');
-    if (line.textContent === soundHint && (tones || !on)) say('');
+    soundButton.textContent = audible() ? 'sound on' : 'sound off';
+    soundButton.setAttribute('aria-pressed', audible() ? 'true' : 'false');
+    if (line.textContent === soundHint && (audible() || muted || !soundOn)) say('');
   }
 
-  // Browsers start audio only on a click or a key.
+  // Browsers start audio only on a click or a key (and not on every key).
   function allowSound() {
-    if (tones || muted || !soundOn || !running) return;
-    const AudioContextType = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextType) return;
-    tones = new ToneOutput(new AudioContextType());
-    tones.context.resume().catch(() => {});
-    showSoundState();
+    if (muted || !soundOn || !running) return;
+    if (!tones) {
+      const AudioContextType = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextType) return;
+      tones = new ToneOutput(new AudioContextType());
+      tones.context.onstatechange = showSoundState;
+    }
+    if (tones.context.state === 'suspended') tones.context.resume().catch(() => {});
   }
 
   function startTone(hertz, seconds) {
@@ -195,15 +200,18 @@ class ToneOutput {
     showSoundState();
     if (!muted) say(soundHint);
     addEventListener('keydown', keyDown);
-    addEventListener('pointerdown', allowSound);
+    addEventListener('pointerdown', (event) => {
+      if (!event.target.closest('#sound')) allowSound();
+    });
     addEventListener('pointermove', pointerMoved);
     addEventListener('dblclick', (event) => {
       if (!event.target.closest('#controls')) toggleFullScreen();
     });
+    soundButton.hidden = muted;
     soundButton.addEventListener('click', () => {
-      soundOn = !soundOn;
-      if (!soundOn) silenceTone();
-      allowSound();
+      soundOn = !audible();
+      if (soundOn) allowSound();
+      else silenceTone();
       showSoundState();
     });
     fullScreenButton.addEventListener('click', toggleFullScreen);

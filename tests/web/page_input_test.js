@@ -168,10 +168,33 @@ test('a tone asked for while one sounds follows it, and holds back the next fram
   await page.send('Page.close');
 });
 
+test('the sound button turns the sound on, and off again', async () => {
+  const page = await openPage('at=06-21-2026+09:22:00&frozen&fps=20');
+  await page.waitFor('pelmorinChart.framesShown >= 1');
+  const button = "document.getElementById('sound')";
+  const [x, y] = await page.evaluate(`(() => {
+    const r = ${button}.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`);
+  assert.strictEqual(await page.evaluate(button + '.textContent'), 'sound off');
+  await page.click(x, y);
+  await page.waitFor(button + ".textContent === 'sound on'");
+  assert.strictEqual(await page.evaluate(lineText), '');
+  // Frames 8 to 15 ask for tones; then the button again, and frames 88 to
+  // 95 sound nothing.
+  await page.waitFor('window.__tones.length === 8');
+  await page.click(x, y);
+  await page.waitFor(button + ".textContent === 'sound off'");
+  await page.waitFor('pelmorinChart.framesShown >= 100', 15000);
+  assert.strictEqual(await page.evaluate('window.__tones.length'), 8);
+  await page.send('Page.close');
+});
+
 test('mute keeps it silent, and says nothing about sound', async () => {
   const page = await openPage('at=06-21-2026+09:22:00&frozen&fps=20&frames=24&mute');
   await page.waitFor('pelmorinChart.framesShown >= 1');
   assert.strictEqual(await page.evaluate(lineText), '');
+  assert.strictEqual(await page.evaluate("document.getElementById('sound').hidden"), true);
   await page.click(100, 100);
   await page.waitFor(ended);
   assert.deepStrictEqual(await page.evaluate('[window.__contexts.length, window.__tones.length]'),
