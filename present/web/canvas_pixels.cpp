@@ -9,9 +9,9 @@ constexpr std::size_t rowBytes = screenWidth;
 
 }  // namespace
 
+// Opaque black, as the picture is before anything is drawn.
 CanvasPixels::CanvasPixels() : rgba_(std::size_t{screenWidth} * screenHeight * 4, 0) {
   for (std::size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 255;
-  // Black, like the picture before anything is drawn.
 }
 
 CanvasPixels::Rows CanvasPixels::update(const Picture& picture) {
