@@ -25,12 +25,32 @@
 namespace pelmorin {
 namespace {
 
+TerminalGraphics terminalGraphics(Graphics graphics) {
+  switch (graphics) {
+    case Graphics::kitty: return TerminalGraphics::kitty;
+    case Graphics::sixel: return TerminalGraphics::sixel;
+    case Graphics::cells: return TerminalGraphics::cells;
+    default: return TerminalGraphics::automatic;
+  }
+}
+
+TerminalCharset terminalCharset(Charset charset) {
+  switch (charset) {
+    case Charset::ascii: return TerminalCharset::ascii;
+    case Charset::blocks: return TerminalCharset::blocks;
+    case Charset::quadrants: return TerminalCharset::quadrants;
+    case Charset::sextants: return TerminalCharset::sextants;
+    default: return TerminalCharset::automatic;
+  }
+}
+
 std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
                                          std::string& error) {
   PresenterOptions p;
   p.framesPerSecond = o.framesPerSecond;
   p.windowed = o.windowed;
-  p.sextants = o.sextants;
+  p.graphics = terminalGraphics(o.graphics);
+  p.charset = terminalCharset(o.charset);
   p.title = chartTitle;
   chosen = o.display;
   if (chosen == Display::window) return openWindowPresenter(p, error);

@@ -128,6 +128,25 @@ std::string takeRecord(std::string_view value, ChartOptions& o) {
   return {};
 }
 
+std::string takeGraphics(std::string_view value, ChartOptions& o) {
+  if (value == "auto") o.graphics = Graphics::automatic;
+  else if (value == "kitty") o.graphics = Graphics::kitty;
+  else if (value == "sixel") o.graphics = Graphics::sixel;
+  else if (value == "cells") o.graphics = Graphics::cells;
+  else return "--graphics: expected auto, kitty, sixel or cells, got " + inQuotes(value);
+  return {};
+}
+
+std::string takeCharset(std::string_view value, ChartOptions& o) {
+  if (value == "auto") o.charset = Charset::automatic;
+  else if (value == "ascii") o.charset = Charset::ascii;
+  else if (value == "blocks") o.charset = Charset::blocks;
+  else if (value == "quadrants") o.charset = Charset::quadrants;
+  else if (value == "sextants") o.charset = Charset::sextants;
+  else return "--charset: expected auto, ascii, blocks, quadrants or sextants, got " + inQuotes(value);
+  return {};
+}
+
 std::string checkTogether(const ChartOptions& o) {
   if (o.frozen && !o.at) return "--frozen: needs --at=\"MM-DD-YYYY HH:MM:SS\" to know which moment";
   if (o.record == "-" && o.snapshot == "-")

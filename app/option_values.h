@@ -12,6 +12,10 @@
 namespace pelmorin {
 
 enum class Display { automatic, window, terminal, headless };
+// In a terminal: the image protocol, or the character picture, and the
+// characters it may use; automatic asks the terminal and the locale.
+enum class Graphics { automatic, kitty, sixel, cells };
+enum class Charset { automatic, ascii, blocks, quadrants, sextants };
 
 struct ChartOptions {
   Display display = Display::automatic;
@@ -23,7 +27,9 @@ struct ChartOptions {
   double framesPerSecond = 0;       // 0: the presenter's default; inf: no pacing
   bool mute = false;
   bool windowed = false;
-  bool sextants = false;
+  bool sextants = false;  // the old name of --charset=sextants
+  Graphics graphics = Graphics::automatic;
+  Charset charset = Charset::automatic;
   bool help = false;
   bool version = false;
 };
@@ -37,6 +43,8 @@ std::string takeFrames(std::string_view value, ChartOptions& options);
 std::string takeFramesPerSecond(std::string_view value, ChartOptions& options);
 std::string takeSnapshot(std::string_view value, ChartOptions& options);
 std::string takeRecord(std::string_view value, ChartOptions& options);
+std::string takeGraphics(std::string_view value, ChartOptions& options);
+std::string takeCharset(std::string_view value, ChartOptions& options);
 
 // What one option needs of another, once all are taken.
 std::string checkTogether(const ChartOptions& options);

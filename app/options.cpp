@@ -37,8 +37,14 @@ Options:
                     in a window, 60 in a terminal, max headless
   --mute            no tone
   --windowed        start in a window rather than full-screen
-  --sextants        terminal: draw with 2 x 3 block symbols (needs a font that
-                    has them) rather than 2 x 2
+  --graphics=MODE   terminal: auto (the default: the kitty graphics protocol
+                    or sixel where the terminal answers that it has them, else
+                    cells), kitty, sixel, or cells (characters only)
+  --charset=SET     terminal: the characters of the cell picture: auto (the
+                    default: by the locale and the terminal), ascii, blocks
+                    (half and full blocks), quadrants (2 x 2) or sextants
+                    (2 x 3; the font must have them)
+  --sextants        the same as --charset=sextants
   --help            show this help and end
   --version         show the version and end
 
@@ -64,6 +70,8 @@ constexpr ValueOption valueOptions[] = {
     {"--fps", "--fps=N|max", takeFramesPerSecond},
     {"--snapshot", "--snapshot=FILE.png", takeSnapshot},
     {"--record", "--record=FILE.gif", takeRecord},
+    {"--graphics", "--graphics=MODE", takeGraphics},
+    {"--charset", "--charset=SET", takeCharset},
 };
 
 struct FlagOption {
@@ -150,6 +158,8 @@ ParsedOptions parseArguments(int argc, const char* const* argv) {
     parsed.error = valueOptions[i].take(values[i], o);
     if (!parsed.error.empty()) return parsed;
   }
+  // --sextants is the old name of --charset=sextants; a --charset given as well wins.
+  if (o.sextants && o.charset == Charset::automatic) o.charset = Charset::sextants;
   parsed.error = checkTogether(o);
   return parsed;
 }

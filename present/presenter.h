@@ -9,12 +9,18 @@
 
 namespace pelmorin {
 
+// Terminal: how the picture is drawn (an image protocol or characters) and
+// which characters the cell picture may use; automatic asks the terminal.
+enum class TerminalGraphics { automatic, kitty, sixel, cells };
+enum class TerminalCharset { automatic, ascii, blocks, quadrants, sextants };
+
 struct PresenterOptions {
   // Frames per second to pace to; 0 means the presenter's own default (the
   // display's refresh for a window, 60 for a terminal), infinity means none.
   double framesPerSecond = 0;
   bool windowed = false;  // window: start in a window, not full-screen
-  bool sextants = false;  // terminal: 2 x 3 block symbols instead of 2 x 2
+  TerminalGraphics graphics = TerminalGraphics::automatic;
+  TerminalCharset charset = TerminalCharset::automatic;
   std::string title = "pelmorin chart northern hemisphere";
 };
 

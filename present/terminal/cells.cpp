@@ -12,6 +12,13 @@ namespace {
 constexpr int maxBlocks = 6;
 constexpr char32_t leftHalf = U'\u258C';
 constexpr char32_t rightHalf = U'\u2590';
+constexpr char32_t upperHalf = U'\u2580';
+constexpr char32_t lowerHalf = U'\u2584';
+constexpr char32_t fullBlock = U'\u2588';
+
+// A glyph still reads as its character with this many of its cell's pixels
+// otherwise: a curve point, a tick or the erase of one across a label.
+constexpr int mostMarksOnText = 3;
 
 std::uint64_t glyphBits(const Glyph& glyph) {
   std::uint64_t bits = 0;
@@ -49,25 +56,71 @@ constexpr std::array<std::uint16_t, 64> pixelOffsets() {
   return table;
 }
 
-constexpr auto quadrantOfBit = blockOfBit(quadrantOf);
-constexpr auto sextantOfBit = blockOfBit(sextantOf);
-constexpr auto quadrantMasks = blockMasks(quadrantOf);
-constexpr auto sextantMasks = blockMasks(sextantOf);
+struct BlockLayout {
+  int blocks;
+  std::array<std::uint8_t, 64> blockOfBit;
+  std::array<std::uint64_t, maxBlocks> masks;
+};
+
+constexpr BlockLayout quadrants{4, blockOfBit(quadrantOf), blockMasks(quadrantOf)};
+constexpr BlockLayout sextants{6, blockOfBit(sextantOf), blockMasks(sextantOf)};
 constexpr auto offsetOfBit = pixelOffsets();
 
 // Indexed by the mask of lit quadrants, bit 0 the top left.
 constexpr std::array<char32_t, 16> quadrantSymbols = {
-    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+    U' ',      U'\u2598', U'\u259D', upperHalf, U'\u2596', leftHalf,  U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', rightHalf, U'\u259C', lowerHalf, U'\u2599', U'\u259F', fullBlock};
 
 // U+1FB00 on run through the 2 x 3 masks in order, leaving out the empty and
 // full ones and the two halves, which are U+258C and U+2590.
 char32_t sextantSymbol(unsigned mask) {
   if (mask == 0) return U' ';
-  if (mask == 63) return U'\u2588';
+  if (mask == 63) return fullBlock;
   if (mask == 21) return leftHalf;
   if (mask == 42) return rightHalf;
   return U'\U0001FB00' + (mask - 1) - (mask > 21 ? 1 : 0) - (mask > 42 ? 1 : 0);
+}
+
+// The quadrant masks the half and full blocks can show, the blank's and the
+// full block's included.
+constexpr std::array<unsigned, 6> halfBlockMasks = {0, 3, 12, 5, 10, 15};
+
+bool widerThanTall(std::uint64_t bits) {
+  std::uint8_t columns = 0;
+  int rows = 0;
+  for (int row = 0; row < cellSize; ++row) {
+    const auto line = static_cast<std::uint8_t>(bits >> (8 * row));
+    columns |= line;
+    rows += line != 0;
+  }
+  return std::popcount(columns) > rows;
+}
+
+// The half blocks' nearest to a quadrant mask. On black, a lit quadrant stays
+// lit: the smallest mask that holds them all, and for one quadrant alone the
+// half along which its pixels run. Between two colours, the nearest mask.
+unsigned fitHalfBlocks(unsigned mask, bool onBlack, std::uint64_t litBits) {
+  if (onBlack) {
+    if (std::popcount(mask) == 1) {
+      const bool top = mask & 3;
+      const bool left = mask & 5;
+      if (widerThanTall(litBits)) return top ? 3 : 12;
+      return left ? 5 : 10;
+    }
+    for (const unsigned candidate : {3u, 12u, 5u, 10u})
+      if ((mask & ~candidate) == 0) return mask == 0 ? 0 : candidate;
+    return mask == 0 ? 0 : 15;
+  }
+  unsigned best = 0;
+  int bestDistance = 5;
+  for (const unsigned candidate : halfBlockMasks) {
+    const int distance = std::popcount(candidate ^ mask);
+    if (distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 int distanceSquared(int a, int b) {
@@ -80,9 +133,115 @@ int distanceSquared(int a, int b) {
   return sum;
 }
 
+// The pixels of each colour, visiting only the lit ones: the chart's cells
+// hold few.
+std::array<std::uint64_t, 16> colourMasks(const std::uint8_t* topLeft, std::uint64_t bits) {
+  std::array<std::uint64_t, 16> masks{};
+  for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) {
+    const int bit = std::countr_zero(rest);
+    masks[topLeft[offsetOfBit[bit]] & 15] |= 1ull << bit;
+  }
+  return masks;
+}
+
+// The cell's colours by sub-block, and how many pixels each colour has.
+struct SubBlocks {
+  std::array<int, maxBlocks> colourOf{};
+  std::array<int, 16> pixelsOf{};
+};
+
+// A lit pixel outweighs any number of black ones: a sub-block holding one
+// shows lit, in its most frequent lit colour (ties to the higher number).
+SubBlocks blockColours(const std::uint8_t* topLeft, std::uint64_t bits, unsigned litColours,
+                       const BlockLayout& layout) {
+  SubBlocks sub;
+  if ((litColours & (litColours - 1)) == 0) {
+    const int colour = std::countr_zero(litColours);
+    for (int block = 0; block < layout.blocks; ++block)
+      sub.colourOf[block] = bits & layout.masks[block] ? colour : 0;
+    sub.pixelsOf[colour] = std::popcount(bits);
+    return sub;
+  }
+  std::array<std::array<std::uint8_t, 16>, maxBlocks> counts{};
+  for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) {
+    const int bit = std::countr_zero(rest);
+    const int colour = topLeft[offsetOfBit[bit]] & 15;
+    ++counts[layout.blockOfBit[bit]][colour];
+    ++sub.pixelsOf[colour];
+  }
+  // Count above colour number in one score, so the larger wins both ways;
+  // a score below 16 means no lit pixel at all.
+  for (int block = 0; block < layout.blocks; ++block) {
+    int best = 0;
+    for (int colour = 1; colour < 16; ++colour)
+      best = std::max(best, counts[block][colour] << 4 | colour);
+    sub.colourOf[block] = best >= 16 ? best & 15 : 0;
+  }
+  return sub;
+}
+
+struct Pen {
+  int foreground = 0;
+  int background = 0;
+};
+
+// With black among the sub-blocks, black is the background and the cell's
+// most frequent lit colour the foreground, so every lit sub-block stays lit,
+// some perhaps in the other colour. Without black, the two colours covering
+// most sub-blocks (ties by pixel count) stay, and a sub-block of any other
+// colour takes the nearer of the two; one colour alone is a coloured blank.
+Pen choosePen(SubBlocks& sub, int blocks) {
+  std::array<int, 16> blocksOf{};
+  for (int block = 0; block < blocks; ++block) ++blocksOf[sub.colourOf[block]];
+  Pen pen;
+  if (blocksOf[0] > 0) {
+    for (int colour = 1; colour < 16; ++colour)
+      if (sub.pixelsOf[colour] > 0 && sub.pixelsOf[colour] >= sub.pixelsOf[pen.foreground])
+        pen.foreground = colour;
+    for (int block = 0; block < blocks; ++block)
+      if (sub.colourOf[block] != 0) sub.colourOf[block] = pen.foreground;
+    return pen;
+  }
+  const auto ahead = [&](int a, int b) {
+    if (blocksOf[a] != blocksOf[b]) return blocksOf[a] > blocksOf[b];
+    if (sub.pixelsOf[a] != sub.pixelsOf[b]) return sub.pixelsOf[a] > sub.pixelsOf[b];
+    return a > b;
+  };
+  pen.background = -1;
+  pen.foreground = -1;
+  for (int colour = 1; colour < 16; ++colour) {
+    if (blocksOf[colour] == 0) continue;
+    if (pen.background < 0 || ahead(colour, pen.background)) {
+      pen.foreground = pen.background;
+      pen.background = colour;
+    } else if (pen.foreground < 0 || ahead(colour, pen.foreground)) {
+      pen.foreground = colour;
+    }
+  }
+  if (pen.foreground < 0) {
+    pen.foreground = pen.background;
+    return pen;
+  }
+  for (int block = 0; block < blocks; ++block) {
+    const int colour = sub.colourOf[block];
+    if (colour != pen.foreground && colour != pen.background)
+      sub.colourOf[block] =
+          distanceSquared(colour, pen.foreground) < distanceSquared(colour, pen.background)
+              ? pen.foreground
+              : pen.background;
+  }
+  return pen;
+}
+
+TerminalCell pictureCell(char32_t symbol, const Pen& pen) {
+  return {symbol, static_cast<std::uint8_t>(pen.foreground),
+          static_cast<std::uint8_t>(pen.background), false};
+}
+
 }  // namespace
 
-CellMapper::CellMapper(bool sextants) : sextants_(sextants) {
+CellMapper::CellMapper(TerminalCharset charset) : charset_(charset) {
+  if (charset_ == TerminalCharset::automatic) charset_ = TerminalCharset::quadrants;
   // The blank is found by its own test; a printable glyph that happens to be
   // blank or a copy of an earlier one adds nothing.
   for (int code = firstPrintable + 1; code <= lastPrintable; ++code) {
@@ -105,8 +264,7 @@ void CellMapper::map(const Picture& picture, CellGrid& cells) const {
 TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
   const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
   // Branch-free over the pixels: noisy cells would mispredict every test.
-  std::uint64_t bits = 0;
-  unsigned coloursPresent = 0;
+  Lit lit{0, 0};
   for (int y = 0; y < cellSize; ++y) {
     const std::uint8_t* line = topLeft + y * screenWidth;
     std::uint64_t word;
@@ -115,107 +273,89 @@ TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) co
     if (word != 0) {
       for (int x = 0; x < cellSize; ++x) {
         lineBits |= static_cast<unsigned>(line[x] != 0) << (7 - x);
-        coloursPresent |= 1u << (line[x] & 15);
+        lit.colours |= 1u << (line[x] & 15);
       }
     }
-    bits = bits << 8 | lineBits;
+    lit.bits = lit.bits << 8 | lineBits;
   }
-  if (bits == 0) return {};
-  const unsigned litColours = coloursPresent & ~1u;
+  if (lit.bits == 0) return {};
+  const unsigned litColours = lit.colours & ~1u;
   if ((litColours & (litColours - 1)) == 0) {  // one lit colour
-    const auto colour = static_cast<std::uint8_t>(std::countr_zero(litColours));
-    const auto found =
-        std::lower_bound(characters_.begin(), characters_.end(), bits,
-                         [](const auto& entry, std::uint64_t key) { return entry.first < key; });
-    if (found != characters_.end() && found->first == bits)
-      return {static_cast<char32_t>(found->second), colour, 0, true};
+    if (const auto* found = exactGlyph(lit.bits))
+      return {static_cast<char32_t>(found->second),
+              static_cast<std::uint8_t>(std::countr_zero(litColours)), 0, true};
   }
-  return mapBlocks(topLeft, bits, litColours);
+  TerminalCell cell;
+  if (readAsText(topLeft, lit, cell)) return cell;
+  if (charset_ == TerminalCharset::ascii) return mapAscii(topLeft, lit);
+  return mapBlocks(topLeft, lit);
 }
 
-// The chart is black with lines one pixel wide, so a plain nearest-colour
-// choice per sub-block would let most of its lines vanish. Instead a lit
-// pixel outweighs any number of black ones: a sub-block holding one shows
-// lit, in its most frequent lit colour (ties to the higher colour number).
-// With black among the sub-blocks, black is the background and the cell's
-// most frequent lit colour the foreground, so every lit sub-block stays lit,
-// some perhaps in the other colour. Without black, the two colours covering
-// most sub-blocks (ties by pixel count) stay, and a sub-block of any other
-// colour takes the nearer of the two.
-TerminalCell CellMapper::mapBlocks(const std::uint8_t* topLeft, std::uint64_t bits,
-                                   unsigned litColours) const {
-  const int blocks = sextants_ ? 6 : 4;
-  const auto& masks = sextants_ ? sextantMasks : quadrantMasks;
-  std::array<int, maxBlocks> colourOf{};
-  std::array<int, 16> pixelsOf{};
-  if ((litColours & (litColours - 1)) == 0) {
-    const int colour = std::countr_zero(litColours);
-    for (int block = 0; block < blocks; ++block) colourOf[block] = bits & masks[block] ? colour : 0;
-    pixelsOf[colour] = std::popcount(bits);
-  } else {
-    // Only the lit pixels are visited: the chart's cells hold few.
-    const auto& blockOf = sextants_ ? sextantOfBit : quadrantOfBit;
-    std::array<std::array<std::uint8_t, 16>, maxBlocks> counts{};
-    for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) {
-      const int bit = std::countr_zero(rest);
-      const int colour = topLeft[offsetOfBit[bit]] & 15;
-      ++counts[blockOf[bit]][colour];
-      ++pixelsOf[colour];
-    }
-    // Count above colour number in one score, so the larger wins both ways;
-    // a score below 16 means no lit pixel at all.
-    for (int block = 0; block < blocks; ++block) {
-      int best = 0;
-      for (int colour = 1; colour < 16; ++colour)
-        best = std::max(best, counts[block][colour] << 4 | colour);
-      colourOf[block] = best >= 16 ? best & 15 : 0;
+const std::pair<std::uint64_t, char>* CellMapper::exactGlyph(std::uint64_t bits) const {
+  const auto found =
+      std::lower_bound(characters_.begin(), characters_.end(), bits,
+                       [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+  return found != characters_.end() && found->first == bits ? &*found : nullptr;
+}
+
+// A glyph in one colour with a few pixels otherwise still prints as its
+// character: every pixel of that colour belongs to the glyph, at most one of
+// the glyph's pixels was erased to black, and the marks are few beside the
+// glyph's size. Of several readings the one with the fewest marks wins.
+bool CellMapper::readAsText(const std::uint8_t* topLeft, const Lit& lit,
+                            TerminalCell& cell) const {
+  const std::array<std::uint64_t, 16> masks = colourMasks(topLeft, lit.bits);
+  int fewest = mostMarksOnText + 1;
+  for (int colour = 1; colour < 16; ++colour) {
+    const std::uint64_t inColour = masks[colour];
+    const std::uint64_t others = lit.bits & ~inColour;
+    if (inColour == 0 || std::popcount(others) >= fewest) continue;
+    for (const auto& [glyph, code] : characters_) {
+      if ((inColour & ~glyph) != 0) continue;
+      const std::uint64_t missing = glyph & ~inColour;
+      if (std::popcount(missing & ~lit.bits) > 1) continue;
+      const int marks = std::popcount(missing) + std::popcount(others & ~glyph);
+      if (marks >= fewest || std::popcount(glyph) < 4 * marks) continue;
+      fewest = marks;
+      cell = {static_cast<char32_t>(code), static_cast<std::uint8_t>(colour), 0, true};
     }
   }
-  std::array<int, 16> blocksOf{};
-  for (int block = 0; block < blocks; ++block) ++blocksOf[colourOf[block]];
+  return fewest <= mostMarksOnText;
+}
 
-  int foreground = 0;
-  int background = 0;
-  if (blocksOf[0] > 0) {
-    for (int colour = 1; colour < 16; ++colour)
-      if (pixelsOf[colour] > 0 && pixelsOf[colour] >= pixelsOf[foreground]) foreground = colour;
-    for (int block = 0; block < blocks; ++block)
-      if (colourOf[block] != 0) colourOf[block] = foreground;
-  } else {
-    const auto ahead = [&](int a, int b) {
-      if (blocksOf[a] != blocksOf[b]) return blocksOf[a] > blocksOf[b];
-      if (pixelsOf[a] != pixelsOf[b]) return pixelsOf[a] > pixelsOf[b];
-      return a > b;
-    };
-    background = -1;
-    foreground = -1;
-    for (int colour = 1; colour < 16; ++colour) {
-      if (blocksOf[colour] == 0) continue;
-      if (background < 0 || ahead(colour, background)) {
-        foreground = background;
-        background = colour;
-      } else if (foreground < 0 || ahead(colour, foreground)) {
-        foreground = colour;
-      }
-    }
-    if (foreground < 0)
-      return {U' ', static_cast<std::uint8_t>(background), static_cast<std::uint8_t>(background),
-              false};
-    for (int block = 0; block < blocks; ++block) {
-      const int colour = colourOf[block];
-      if (colour != foreground && colour != background)
-        colourOf[block] = distanceSquared(colour, foreground) < distanceSquared(colour, background)
-                              ? foreground
-                              : background;
-    }
-  }
-
+TerminalCell CellMapper::mapBlocks(const std::uint8_t* topLeft, const Lit& lit) const {
+  const BlockLayout& layout = charset_ == TerminalCharset::sextants ? sextants : quadrants;
+  SubBlocks sub = blockColours(topLeft, lit.bits, lit.colours & ~1u, layout);
+  const Pen pen = choosePen(sub, layout.blocks);
+  if (pen.foreground == pen.background) return pictureCell(U' ', pen);
   unsigned mask = 0;
-  for (int block = 0; block < blocks; ++block)
-    if (colourOf[block] == foreground) mask |= 1u << block;
-  const char32_t symbol = sextants_ ? sextantSymbol(mask) : quadrantSymbols[mask];
-  return {symbol, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background),
-          false};
+  for (int block = 0; block < layout.blocks; ++block)
+    if (sub.colourOf[block] == pen.foreground) mask |= 1u << block;
+  if (charset_ == TerminalCharset::sextants) return pictureCell(sextantSymbol(mask), pen);
+  if (charset_ == TerminalCharset::blocks)
+    mask = fitHalfBlocks(mask, pen.background == 0, lit.bits);
+  return pictureCell(quadrantSymbols[mask], pen);
+}
+
+// The printable character nearest to the cell's shape, a lit pixel missed
+// counting twice a black one covered so that thin lines stay; a cell with
+// anything lit never becomes the blank. The pen is chosen as for blocks.
+TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) const {
+  SubBlocks sub = blockColours(topLeft, lit.bits, lit.colours & ~1u, quadrants);
+  const Pen pen = choosePen(sub, quadrants.blocks);
+  if (pen.foreground == pen.background) return pictureCell(U' ', pen);
+  std::uint64_t shape = lit.bits;
+  if (pen.background != 0) shape = colourMasks(topLeft, lit.bits)[pen.foreground];
+  char best = ' ';
+  int bestCost = 1 << 30;
+  for (const auto& [glyph, code] : characters_) {
+    const int cost = 2 * std::popcount(shape & ~glyph) + std::popcount(glyph & ~shape);
+    if (cost < bestCost || (cost == bestCost && code < best)) {
+      best = code;
+      bestCost = cost;
+    }
+  }
+  return pictureCell(static_cast<char32_t>(best), pen);
 }
 
 }  // namespace pelmorin

@@ -1,5 +1,6 @@
 // Turns the picture into one terminal cell per 8 x 8 text cell: a character
-// of our font where the cell holds exactly one, else a block symbol.
+// of our font where the cell shows one (even with a curve point or a tick
+// across it), else the nearest picture the chosen characters can give.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "present/presenter.h"
 
 namespace pelmorin {
 
@@ -15,7 +17,7 @@ struct TerminalCell {
   char32_t symbol = U' ';
   std::uint8_t foreground = 0;  // colour numbers 0-15
   std::uint8_t background = 0;
-  bool text = true;  // a character of our font (or the blank), not a block
+  bool text = true;  // a character of our font (or the blank), not a picture of one
 
   bool operator==(const TerminalCell&) const = default;
 };
@@ -24,18 +26,31 @@ using CellGrid = std::array<TerminalCell, textColumns * textRows>;
 
 class CellMapper {
  public:
-  // sextants: 2 x 3 block symbols (U+1FB00-1FB3B) instead of 2 x 2.
-  explicit CellMapper(bool sextants);
+  // The characters a cell may become, beside our font's: ascii, only our
+  // font's printable characters; blocks, the half and full blocks (U+2580,
+  // U+2584, U+2588, U+258C, U+2590) that nearly every font has; quadrants,
+  // the 2 x 2 block symbols (U+2596-259F and the halves); sextants, the 2 x 3
+  // ones (U+1FB00-1FB3B). Automatic is taken as quadrants.
+  explicit CellMapper(TerminalCharset charset);
 
   // The cell at a 0-based column and row of the text grid.
   TerminalCell mapCell(const Picture& picture, int column, int row) const;
   void map(const Picture& picture, CellGrid& cells) const;
 
- private:
-  TerminalCell mapBlocks(const std::uint8_t* topLeft, std::uint64_t bits,
-                         unsigned litColours) const;
+  TerminalCharset charset() const { return charset_; }
 
-  bool sextants_;
+ private:
+  struct Lit {
+    std::uint64_t bits;  // lit pixels, bit 63 the top-left one
+    unsigned colours;    // a bit for each colour present, black included
+  };
+
+  const std::pair<std::uint64_t, char>* exactGlyph(std::uint64_t bits) const;
+  bool readAsText(const std::uint8_t* topLeft, const Lit& lit, TerminalCell& cell) const;
+  TerminalCell mapBlocks(const std::uint8_t* topLeft, const Lit& lit) const;
+  TerminalCell mapAscii(const std::uint8_t* topLeft, const Lit& lit) const;
+
+  TerminalCharset charset_;
   // Glyph bitmask (row 0 in the top byte) to character, sorted by bitmask.
   std::vector<std::pair<std::uint64_t, char>> characters_;
 };

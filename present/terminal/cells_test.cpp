@@ -45,7 +45,8 @@ unsigned quadrantsHolding(const std::function<bool(int x, int y)>& lit) {
 }
 
 TerminalCell mapTestCell(const Picture& picture, bool sextants = false) {
-  return CellMapper(sextants).mapCell(picture, column, row);
+  return CellMapper(sextants ? TerminalCharset::sextants : TerminalCharset::quadrants)
+      .mapCell(picture, column, row);
 }
 
 TEST(CellMapper, BlackCellIsABlankOnBlack) {
@@ -81,7 +82,7 @@ TEST(CellMapper, PrintedTextReadsBackCellByCell) {
   screen.setTextColour(11);
   screen.printText("Sun 12:00");
   CellGrid cells;
-  CellMapper(false).map(screen.picture(), cells);
+  CellMapper(TerminalCharset::quadrants).map(screen.picture(), cells);
   const std::string printed = "Sun 12:00";
   for (int i = 0; i < static_cast<int>(printed.size()); ++i) {
     SCOPED_TRACE(i);

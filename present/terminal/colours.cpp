@@ -1,6 +1,7 @@
 #include "present/terminal/colours.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/picture.h"
@@ -11,8 +12,29 @@ namespace {
 // Ours run blue-green-red in bits 0-2, ANSI's red-green-blue.
 constexpr std::array<int, 16> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// The xterm 256-colour palette above the first 16.
+std::uint32_t entryRgb(int entry) {
+  if (entry >= 232) {
+    const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(entry - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int cube = entry - 16;
+  const auto level = [](int step) { return step == 0 ? 0u : 55u + 40u * static_cast<unsigned>(step); };
+  return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+}
+
+int distanceSquared(std::uint32_t a, std::uint32_t b) {
+  int sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+    sum += d * d;
+  }
+  return sum;
+}
+
 std::string parameters(int colour, ColourDepth depth, int normalBase, int brightBase,
-                       const char* rgbLead) {
+                       const char* rgbLead, const char* entryLead) {
+  if (depth == ColourDepth::palette256) return entryLead + std::to_string(paletteEntry(colour));
   if (depth == ColourDepth::trueColour) {
     const std::uint32_t rgb = paletteRgb[colour & 15];
     return std::string(rgbLead) + std::to_string((rgb >> 16) & 0xff) + ';' +
@@ -35,12 +57,20 @@ bool noColourFrom(const char* noColor) { return noColor != nullptr && noColor[0]
 
 int ansiColour(int colour) { return ansiOf[colour & 15]; }
 
+int paletteEntry(int colour) {
+  const std::uint32_t rgb = paletteRgb[colour & 15];
+  int best = 16;
+  for (int entry = 17; entry < 256; ++entry)
+    if (distanceSquared(entryRgb(entry), rgb) < distanceSquared(entryRgb(best), rgb)) best = entry;
+  return best;
+}
+
 std::string foregroundParameters(int colour, ColourDepth depth) {
-  return parameters(colour, depth, 30, 90, "38;2;");
+  return parameters(colour, depth, 30, 90, "38;2;", "38;5;");
 }
 
 std::string backgroundParameters(int colour, ColourDepth depth) {
-  return parameters(colour, depth, 40, 100, "48;2;");
+  return parameters(colour, depth, 40, 100, "48;2;", "48;5;");
 }
 
 }  // namespace pelmorin

@@ -6,8 +6,9 @@
 namespace pelmorin {
 
 enum class ColourDepth {
-  ansi16,     // the terminal's own 16 colours, SGR 30-37 / 90-97
-  trueColour  // the palette's exact values, SGR 38;2;r;g;b
+  ansi16,      // the terminal's own 16 colours, SGR 30-37 / 90-97
+  palette256,  // the nearest of the fixed 256-colour palette, SGR 38;5;n
+  trueColour   // the palette's exact values, SGR 38;2;r;g;b
 };
 
 // The terminal's depth as COLORTERM announces it ("truecolor" or "24bit").
@@ -15,6 +16,10 @@ ColourDepth colourDepthFrom(const char* colorterm);
 
 // Whether NO_COLOR asks for text without colour: set and not empty.
 bool noColourFrom(const char* noColor);
+
+// The entry of the 256-colour palette (16-255: the colour cube and the grey
+// ramp, which themes leave alone) nearest to one of ours.
+int paletteEntry(int colour);
 
 // The ANSI colour (0-15, where 1 is red and 4 is blue) nearest in meaning to
 // one of ours (where 1 is blue and 4 is red).

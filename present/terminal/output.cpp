@@ -6,10 +6,6 @@
 namespace pelmorin {
 namespace {
 
-constexpr const char* beginSynchronized = "\x1b[?2026h";
-constexpr const char* endSynchronized = "\x1b[?2026l";
-constexpr const char* clearAll = "\x1b[0m\x1b[2J";
-
 void appendMove(int column, int row, std::string& out) {
   out += "\x1b[";
   out += std::to_string(row + 1);
@@ -19,6 +15,17 @@ void appendMove(int column, int row, std::string& out) {
 }
 
 }  // namespace
+
+std::string synchronizedFrame(std::string_view body, std::string_view acknowledgement) {
+  std::string frame;
+  frame.reserve(beginSynchronizedOutput.size() + body.size() + endSynchronizedOutput.size() +
+                acknowledgement.size());
+  frame += beginSynchronizedOutput;
+  frame += body;
+  frame += endSynchronizedOutput;
+  frame += acknowledgement;
+  return frame;
+}
 
 void appendUtf8(char32_t symbol, std::string& out) {
   const auto byte = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
@@ -46,11 +53,10 @@ void FrameEncoder::setOrigin(int column, int row) {
   shown_ = false;
 }
 
-void FrameEncoder::encode(const CellGrid& cells, std::string& out) {
-  std::string body;
+void FrameEncoder::encode(const CellGrid& cells, std::string& body) {
   const bool redraw = !shown_;
   if (redraw) {
-    body = clearAll;
+    body += clearScreenSequence;
     foreground_ = defaultPen;
     background_ = defaultPen;
   }
@@ -70,10 +76,6 @@ void FrameEncoder::encode(const CellGrid& cells, std::string& out) {
   }
   previous_ = cells;
   shown_ = true;
-  if (body.empty()) return;
-  out += beginSynchronized;
-  out += body;
-  out += endSynchronized;
 }
 
 void FrameEncoder::moveTo(int column, int row, std::string& out) {
@@ -110,20 +112,25 @@ std::string tooSmallScreen(int columns, int rows) {
   const std::string needs = "pelmorin chart needs " + std::to_string(textColumns) + " x " +
                             std::to_string(textRows) + ";";
   const std::string has =
-      "this terminal is " + std::to_string(columns) + " x " + std::to_string(rows);
+      "this terminal is " + std::to_string(columns) + " x " + std::to_string(rows) + ";";
+  const std::string how = "make it larger (resize -s " + std::to_string(textRows) + " " +
+                          std::to_string(textColumns) + ", or its own size setting)";
+  // As few lines as the width allows, each cut to it.
   std::vector<std::string> lines;
-  if (needs.size() + 1 + has.size() <= static_cast<std::size_t>(columns))
-    lines = {needs + ' ' + has};
-  else lines = {needs, has};
+  for (const std::string& part : {needs, has, how}) {
+    if (!lines.empty() && lines.back().size() + 1 + part.size() <= static_cast<std::size_t>(columns))
+      lines.back() += ' ' + part;
+    else lines.push_back(part);
+  }
 
-  std::string out = std::string(beginSynchronized) + clearAll;
+  std::string out = std::string(beginSynchronizedOutput) + std::string(clearScreenSequence);
   const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
     const std::string line = lines[i].substr(0, static_cast<std::size_t>(columns));
     appendMove((columns - static_cast<int>(line.size())) / 2, top + static_cast<int>(i), out);
     out += line;
   }
-  out += endSynchronized;
+  out += endSynchronizedOutput;
   return out;
 }
 

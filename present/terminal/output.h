@@ -1,14 +1,25 @@
 // Turns successive cell grids into the bytes that bring a terminal from one
-// to the next: only changed cells, colours set only when they change, one
-// synchronized-output block per frame. Pure: it only builds strings.
+// to the next: only changed cells, colours set only when they change. Pure:
+// it only builds strings.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "present/terminal/cells.h"
 #include "present/terminal/colours.h"
 
 namespace pelmorin {
+
+// Each frame is one synchronized update, so that no terminal shows half of it.
+inline constexpr std::string_view beginSynchronizedOutput = "\x1b[?2026h";
+inline constexpr std::string_view endSynchronizedOutput = "\x1b[?2026l";
+// Clears the screen in the default colours.
+inline constexpr std::string_view clearScreenSequence = "\x1b[0m\x1b[2J";
+
+// The bytes of one frame: the update between the synchronized-output marks,
+// then the query whose answer says the terminal has taken it all.
+std::string synchronizedFrame(std::string_view body, std::string_view acknowledgement);
 
 struct EncoderOptions {
   ColourDepth depth = ColourDepth::ansi16;
@@ -19,8 +30,8 @@ class FrameEncoder {
  public:
   explicit FrameEncoder(EncoderOptions options) : options_(options) {}
 
-  // Appends the bytes for this frame to `out`; appends nothing when the
-  // terminal already shows it.
+  // Appends the bytes that bring the terminal to this frame to `out`;
+  // appends nothing when the terminal already shows it.
   void encode(const CellGrid& cells, std::string& out);
 
   // Where the grid's top-left cell sits on the terminal, 0-based.
@@ -49,8 +60,8 @@ class FrameEncoder {
 // The bytes of a UTF-8 encoded code point.
 void appendUtf8(char32_t symbol, std::string& out);
 
-// A screen that says the terminal is too small for the grid, centred in a
-// terminal of that size.
+// A screen that says the terminal is too small for the grid and how to make
+// it larger, centred in a terminal of that size.
 std::string tooSmallScreen(int columns, int rows);
 
 }  // namespace pelmorin

@@ -8,8 +8,9 @@
 namespace pelmorin {
 namespace {
 
-const std::string begin = "\x1b[?2026h";
-const std::string end = "\x1b[?2026l";
+const std::string begin(beginSynchronizedOutput);
+const std::string end(endSynchronizedOutput);
+const std::string cleared(clearScreenSequence);
 
 int count(const std::string& text, const std::string& part) {
   int found = 0;
@@ -65,8 +66,8 @@ TEST_F(Encoder, FirstFrameClearsAndWritesEveryCellRowByRow) {
   at(79, 24) = text('Z', 15);
   std::string out;
   fresh.encode(cells_, out);
-  EXPECT_EQ(out.rfind(begin + "\x1b[0m\x1b[2J", 0), 0u);
-  EXPECT_TRUE(out.ends_with("Z" + end));
+  EXPECT_EQ(out.rfind(cleared, 0), 0u);
+  EXPECT_TRUE(out.ends_with("Z"));
   EXPECT_EQ(cursorMoves(out), textRows);  // no auto-wrap: each row starts with a move
   EXPECT_EQ(count(out, " "), textColumns * textRows - 1);
 }
@@ -80,7 +81,7 @@ TEST_F(Encoder, UnchangedFrameWritesNothing) {
 
 TEST_F(Encoder, OneChangedCellIsOneMoveAndTheCell) {
   at(10, 4) = text('X', 14);
-  EXPECT_EQ(next(), begin + "\x1b[5;11H\x1b[93mX" + end);
+  EXPECT_EQ(next(), "\x1b[5;11H\x1b[93mX");
 }
 
 TEST_F(Encoder, AdjacentChangedCellsShareOneMove) {
@@ -89,7 +90,7 @@ TEST_F(Encoder, AdjacentChangedCellsShareOneMove) {
   at(12, 4) = text('c', 14);
   at(14, 4) = text('d', 14);
   at(0, 5) = text('e', 14);
-  EXPECT_EQ(next(), begin + "\x1b[5;11H\x1b[93mabc\x1b[5;15Hd\x1b[6;1He" + end);
+  EXPECT_EQ(next(), "\x1b[5;11H\x1b[93mabc\x1b[5;15Hd\x1b[6;1He");
 }
 
 TEST_F(Encoder, ColoursAreSetOnlyWhenTheyChange) {
@@ -99,23 +100,22 @@ TEST_F(Encoder, ColoursAreSetOnlyWhenTheyChange) {
   at(7, 0) = text('q', 4);
   at(8, 0) = TerminalCell{};     // changes nothing: it was blank
   at(9, 0) = block(U' ', 2, 2);  // a blank needs no foreground
-  EXPECT_EQ(next(), begin + "\x1b[1;1H\x1b[31;44m\xe2\x96\x80" + "\x1b[1;6H\xe2\x96\x84" +
-                        "\x1b[104m\xe2\x96\x84" + "\x1b[40mq" + "\x1b[1;10H\x1b[42m " + end);
+  EXPECT_EQ(next(), std::string("\x1b[1;1H\x1b[31;44m\xe2\x96\x80") + "\x1b[1;6H\xe2\x96\x84" +
+                        "\x1b[104m\xe2\x96\x84" + "\x1b[40mq" + "\x1b[1;10H\x1b[42m ");
 }
 
 TEST_F(Encoder, TrueColourSetsThePaletteValues) {
   start({ColourDepth::trueColour, true});
   at(2, 1) = block(U'\u258C', 6, 1);
   at(3, 1) = text('k', 6);
-  EXPECT_EQ(next(), begin + "\x1b[2;3H\x1b[38;2;170;85;0;48;2;0;0;170m\xe2\x96\x8C" +
-                        "\x1b[48;2;0;0;0mk" + end);
+  EXPECT_EQ(next(), std::string("\x1b[2;3H\x1b[38;2;170;85;0;48;2;0;0;170m\xe2\x96\x8C") +
+                        "\x1b[48;2;0;0;0mk");
 }
 
 TEST_F(Encoder, NoColourLeavesTextInTheDefaultPenButBlocksColoured) {
   FrameEncoder plain({ColourDepth::ansi16, false});
   std::string first;
   plain.encode(cells_, first);
-  const std::string cleared = begin + "\x1b[0m\x1b[2J";
   ASSERT_EQ(first.rfind(cleared, 0), 0u);
   EXPECT_EQ(first.find('m', cleared.size()), std::string::npos) << "blanks need no colour";
 
@@ -124,7 +124,7 @@ TEST_F(Encoder, NoColourLeavesTextInTheDefaultPenButBlocksColoured) {
   at(2, 2) = text('u', 12);
   std::string out;
   plain.encode(cells_, out);
-  EXPECT_EQ(out, begin + "\x1b[3;1Ht\x1b[91;40m\xe2\x96\x90\x1b[39;49mu" + end);
+  EXPECT_EQ(out, "\x1b[3;1Ht\x1b[91;40m\xe2\x96\x90\x1b[39;49mu");
 }
 
 TEST_F(Encoder, OriginShiftsEveryMoveAndRedrawsAll) {
@@ -133,7 +133,7 @@ TEST_F(Encoder, OriginShiftsEveryMoveAndRedrawsAll) {
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(redraw.find("\x1b[3;11H"), std::string::npos);
   at(0, 0) = text('o', 7);
-  EXPECT_EQ(next(), begin + "\x1b[3;11H\x1b[37mo" + end);
+  EXPECT_EQ(next(), "\x1b[3;11H\x1b[37mo");
 }
 
 TEST_F(Encoder, InvalidatedEncoderDrawsEverythingAgain) {
@@ -152,17 +152,25 @@ TEST(Utf8, EncodesBlockSymbolsAndSextants) {
   EXPECT_EQ(out, "A\xe2\x96\x80\xf0\x9f\xac\x80\xc3\xa9");
 }
 
-TEST(TooSmallScreen, CentresTheMessageOnOneLineWhenItFits) {
-  EXPECT_EQ(tooSmallScreen(60, 20),
-            begin +
-                "\x1b[0m\x1b[2J\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 60 x 20" +
-                end);
+TEST(SynchronizedFrame, WrapsTheUpdateOnceAndAsksForItsAcknowledgement) {
+  EXPECT_EQ(synchronizedFrame("body", "\x1b[5n"), begin + "body" + end + "\x1b[5n");
+  EXPECT_EQ(synchronizedFrame("", ""), begin + end);
+}
+
+TEST(TooSmallScreen, SaysHowToMakeTheTerminalLargerOnAsFewLinesAsFit) {
+  EXPECT_EQ(tooSmallScreen(80, 24),
+            begin + cleared + "\x1b[12;13Hpelmorin chart needs 80 x 25; this terminal is 80 x 24;" +
+                "\x1b[13;12Hmake it larger (resize -s 25 80, or its own size setting)" + end);
+  EXPECT_EQ(tooSmallScreen(120, 20),
+            begin + cleared + "\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 120 x 20; " +
+                "make it larger (resize -s 25 80, or its own size setting)" + end);
 }
 
 TEST(TooSmallScreen, SplitsAndCutsTheMessageInANarrowTerminal) {
-  EXPECT_EQ(tooSmallScreen(30, 10), begin +
-                                        "\x1b[0m\x1b[2J\x1b[5;1Hpelmorin chart needs 80 x 25;"
-                                        "\x1b[6;4Hthis terminal is 30 x 10" +
+  EXPECT_EQ(tooSmallScreen(30, 10), begin + cleared +
+                                        "\x1b[4;1Hpelmorin chart needs 80 x 25;"
+                                        "\x1b[5;3Hthis terminal is 30 x 10;"
+                                        "\x1b[6;1Hmake it larger (resize -s 25 8" +
                                         end);
   const std::string tiny = tooSmallScreen(12, 1);
   EXPECT_NE(tiny.find("\x1b[1;1Hpelmorin cha"), std::string::npos);

@@ -1,6 +1,8 @@
-// The chart in a text terminal: each 8 x 8 cell of the picture becomes one
-// character cell, redrawn only where it changed, paced on the monotonic clock
-// while the keyboard is read.
+// The chart in a text terminal: as an image where the terminal takes the
+// kitty graphics protocol or sixel, else each 8 x 8 cell of the picture as
+// one character cell, redrawn only where it changed. Frames keep their pace
+// on the monotonic clock while the keyboard is read; what the terminal
+// cannot take as fast as frames come is dropped for the newest picture.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,10 +11,15 @@
 
 #include "present/frame_pacer.h"
 #include "present/terminal/cells.h"
+#include "present/terminal/image_layout.h"
 #include "present/terminal/keys.h"
+#include "present/terminal/kitty.h"
 #include "present/terminal/output.h"
+#include "present/terminal/output_flow.h"
 #include "present/terminal/presenter.h"
+#include "present/terminal/probe.h"
 #include "present/terminal/session.h"
+#include "present/terminal/sixel.h"
 
 namespace pelmorin {
 namespace {
@@ -20,15 +27,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double defaultFramesPerSecond = 60;
+// How long a terminal may take to answer the start-up queries; one that
+// answers nothing in this time answers nothing at all.
+constexpr std::chrono::milliseconds answerWait{1000};
+// A frame unanswered this long is taken as lost, so that frames go on.
+constexpr std::chrono::seconds lostAnswer{10};
+// The cell assumed when images are asked for by name and the terminal says
+// nothing of its cells' size.
+constexpr PixelSize assumedCell{8, 16};
+
+enum class Mode { cells, kitty, sixel };
 
 class TerminalPresenter final : public Presenter {
  public:
   TerminalPresenter(std::unique_ptr<TerminalSession> session, const PresenterOptions& options,
-                    EncoderOptions encoding)
+                    const TerminalEnvironment& environment)
       : session_(std::move(session)),
-        mapper_(options.sextants),
-        encoder_(encoding),
+        options_(options),
         pacer_(options.framesPerSecond, defaultFramesPerSecond) {
+    ask(firstQueries(environment, options));
+    if (wantsSixelQueries(answers_, options)) ask(sixelQueries());
+    choice_ = chooseFor(environment, answers_, options);
+    mapper_.emplace(choice_.charset);
+    cellEncoder_.emplace(EncoderOptions{choice_.depth, choice_.colourText});
+    flow_ = OutputFlow(!choice_.acknowledgement.empty());
     fitToTerminal();
   }
 
@@ -37,9 +59,8 @@ class TerminalPresenter final : public Presenter {
   std::string present(const Picture& picture) override {
     if (!session_) return {};
     handleSignals();
-    mapper_.map(picture, cells_);
-    haveFrame_ = true;
-    draw();
+    newest_ = picture;
+    fresh_ = true;
     waitForDeadline();
     return keys_.take();
   }
@@ -54,30 +75,99 @@ class TerminalPresenter final : public Presenter {
   void close() override {
     if (!session_) return;
     ended_ = endRequested();
+    if (mode_ == Mode::kitty) session_->send(kittyDeleteImages);
     session_->close();
     signal_ = session_->endingSignal();
     session_.reset();
   }
 
  private:
-  void draw() {
-    if (!haveFrame_ || tooSmall_) return;
-    std::string bytes;
-    encoder_.encode(cells_, bytes);
-    if (!bytes.empty()) session_->write(bytes);
+  // Sends queries and takes in the answers until the device attributes that
+  // end each round come back, keeping any key typed meanwhile.
+  void ask(const std::string& queries) {
+    const int before = attributeAnswers_;
+    session_->write(queries);
+    const Clock::time_point end = Clock::now() + answerWait;
+    while (attributeAnswers_ == before && !endRequested()) {
+      const Clock::time_point now = Clock::now();
+      if (now >= end) break;
+      std::string bytes;
+      session_->waitForInput(end - now, bytes);
+      takeInput(bytes, Clock::now());
+    }
   }
 
-  // Places the grid in the middle of the terminal, or says it does not fit.
+  void takeInput(const std::string& bytes, Clock::time_point now) {
+    if (!bytes.empty()) keys_.feed(bytes, now);
+    keys_.expire(now);
+    while (keys_.hasReport()) {
+      const TerminalReport report = keys_.takeReport();
+      const bool attributes = report.body.starts_with("?") && report.body.ends_with("c");
+      if (attributes) ++attributeAnswers_;
+      noteAnswer(answers_, report);
+      if ((choice_.acknowledgement == "\x1b[5n" && report.body == "0n") ||
+          (choice_.acknowledgement == "\x1b[c" && attributes)) {
+        flow_.acknowledge(now);
+        lastProgress_ = now;
+      }
+    }
+  }
+
+  // Chooses cells or an image for the terminal's size now, and draws anew.
   void fitToTerminal() {
     TerminalSize size = session_->size();
-    if (size.columns == 0 || size.rows == 0) size = {textColumns, textRows};  // it does not say
-    encoder_.invalidate();
+    if (size.columns == 0 || size.rows == 0) size = {textColumns, textRows, 0, 0};  // it does not say
+    fresh_ = true;
+    tooSmall_ = false;
+    mode_ = Mode::cells;
+    if (choice_.graphics == TerminalGraphics::kitty || choice_.graphics == TerminalGraphics::sixel) {
+      std::optional<PixelSize> cell =
+          cellPixels(size.columns, size.rows, {size.pixelWidth, size.pixelHeight}, answers_);
+      if (!cell && options_.graphics != TerminalGraphics::automatic) cell = assumedCell;
+      if (cell) mode_ = choice_.graphics == TerminalGraphics::kitty ? Mode::kitty : Mode::sixel;
+      if (mode_ == Mode::kitty) {
+        kitty_.setLayout(layoutImage({size.columns, size.rows, *cell, true, false, std::nullopt}));
+        return;
+      }
+      if (mode_ == Mode::sixel) {
+        // An image reaching the last row would scroll the screen.
+        sixel_.setLayout(
+            layoutImage({size.columns, size.rows, *cell, false, true, answers_.sixelLimit}),
+            cell->height);
+        return;
+      }
+    }
+    cellEncoder_->invalidate();
     tooSmall_ = size.columns < textColumns || size.rows < textRows;
     if (tooSmall_) {
       session_->write(tooSmallScreen(size.columns, size.rows));
       return;
     }
-    encoder_.setOrigin((size.columns - textColumns) / 2, (size.rows - textRows) / 2);
+    cellEncoder_->setOrigin((size.columns - textColumns) / 2, (size.rows - textRows) / 2);
+  }
+
+  // The newest picture, when the terminal has taken the last one and the
+  // link has room for another.
+  void sendNewest(Clock::time_point now) {
+    if (!fresh_ || tooSmall_ || session_->waitingBytes() > 0 || session_->gone()) return;
+    if (flow_.framesOnTheirWay() > 0 && now - lastProgress_ > lostAnswer) flow_.reset();
+    if (!flow_.maySend(lastFrameBytes_, now)) return;
+    std::string body;
+    switch (mode_) {
+      case Mode::cells:
+        mapper_->map(newest_, cells_);
+        cellEncoder_->encode(cells_, body);
+        break;
+      case Mode::kitty: kitty_.encode(newest_, body); break;
+      case Mode::sixel: sixel_.encode(newest_, body); break;
+    }
+    fresh_ = false;
+    if (body.empty()) return;
+    const std::string frame = synchronizedFrame(body, choice_.acknowledgement);
+    lastFrameBytes_ = frame.size();
+    flow_.sent(frame.size());
+    lastProgress_ = now;
+    session_->send(frame);
   }
 
   void handleSignals() {
@@ -92,38 +182,49 @@ class TerminalPresenter final : public Presenter {
     }
     if (session_->takeResize()) redraw = true;
     if (redraw) {
+      flow_.reset();  // what was on its way may never be answered now
       fitToTerminal();
-      draw();
     }
   }
 
-  bool keyOrEndWaiting() const { return keys_.hasKey() || endRequested(); }
-
-  // Reads the keyboard until the frame's deadline. A key, a signal or a
-  // resize is seen at once even when frames are far apart.
+  // Reads the keyboard and writes frames until the frame's deadline. A key
+  // never ends a frame early, so frames keep their pace whatever is typed;
+  // an ending signal does, and so does an Escape that this frame hands back
+  // (the chart ends with it). A resize is seen at once.
   void waitForDeadline() {
     const Clock::time_point deadline = pacer_.nextDeadline(Clock::now());
     do {
-      if (keyOrEndWaiting()) return;
-      Clock::time_point until = deadline;
-      if (const auto settle = keys_.deadline()) until = std::min(until, *settle);
+      if (endRequested() || keys_.escapeIsNext()) return;
+      sendNewest(Clock::now());
+      const Clock::time_point now = Clock::now();
+      Clock::time_point until = std::max(deadline, now);
+      if (const auto settle = keys_.deadline()) until = std::min(until, std::max(*settle, now));
       std::string bytes;
-      const auto outcome = session_->waitForInput(until - Clock::now(), bytes);
-      const Clock::time_point read = Clock::now();
-      if (!bytes.empty()) keys_.feed(bytes, read);
-      keys_.expire(read);
+      const auto outcome = session_->waitForInput(until - now, bytes);
+      takeInput(bytes, Clock::now());
       if (outcome == TerminalSession::Wait::signal) handleSignals();
     } while (Clock::now() < deadline);
   }
 
   std::unique_ptr<TerminalSession> session_;
-  CellMapper mapper_;
-  FrameEncoder encoder_;
-  KeyDecoder keys_;
-  CellGrid cells_{};
-  bool haveFrame_ = false;
-  bool tooSmall_ = false;
+  PresenterOptions options_;
   FramePacer pacer_;
+  KeyDecoder keys_;
+  TerminalAnswers answers_;
+  int attributeAnswers_ = 0;
+  TerminalChoice choice_;
+  Mode mode_ = Mode::cells;
+  std::optional<CellMapper> mapper_;
+  std::optional<FrameEncoder> cellEncoder_;
+  KittyEncoder kitty_;
+  SixelEncoder sixel_;
+  OutputFlow flow_{false};
+  CellGrid cells_{};
+  Picture newest_{};
+  bool fresh_ = false;  // newest_ is not yet on its way to the terminal
+  bool tooSmall_ = false;
+  std::size_t lastFrameBytes_ = 0;
+  Clock::time_point lastProgress_{};
   bool ended_ = false;
   int signal_ = 0;
 };
@@ -132,12 +233,18 @@ class TerminalPresenter final : public Presenter {
 
 std::unique_ptr<Presenter> openTerminalPresenter(const PresenterOptions& options,
                                                  std::string& error) {
+  TerminalEnvironment environment = readEnvironment();
+  if (cannotPlaceCursor(environment)) {
+    error = "this terminal (TERM=" + environment.term +
+            ") cannot place the cursor, so it cannot show the chart; "
+            "use --display=window, or --display=headless with --snapshot";
+    return nullptr;
+  }
   auto session = TerminalSession::open(error);
   if (!session) return nullptr;
-  EncoderOptions encoding;
-  encoding.depth = colourDepthFrom(std::getenv("COLORTERM"));
-  encoding.colourText = !noColourFrom(std::getenv("NO_COLOR"));
-  return std::make_unique<TerminalPresenter>(std::move(session), options, encoding);
+  if (isLinuxConsole(environment))
+    environment.consoleFontHasBlocks = session->consoleFontHasBlocks();
+  return std::make_unique<TerminalPresenter>(std::move(session), options, environment);
 }
 
 }  // namespace pelmorin

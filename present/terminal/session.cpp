@@ -1,8 +1,10 @@
 #include "present/terminal/session.h"
 
 #include "present/stop_signals.h"
+#include "present/terminal/probe.h"
 
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,14 +15,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace pelmorin {
 namespace {
 
-constexpr std::string_view enterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+using Clock = std::chrono::steady_clock;
 
 constexpr int inputFd = STDIN_FILENO;
-constexpr int outputFd = STDOUT_FILENO;
+constexpr int standardOutput = STDOUT_FILENO;
+// What the session may spend on finishing a frame and putting the screen
+// back when the terminal is slow to take them.
+constexpr std::chrono::milliseconds leavePatience{500};
 
 // Shared with the signal handlers, which may only touch these.
 volatile std::sig_atomic_t endingSignalSeen = 0;
@@ -29,6 +35,9 @@ volatile std::sig_atomic_t resizeSeen = 0;
 volatile std::sig_atomic_t suspendSeen = 0;
 volatile std::sig_atomic_t continueSeen = 0;
 volatile std::sig_atomic_t modesChanged = 0;
+// Some of a frame is still to be written: a way out ends it first.
+volatile std::sig_atomic_t outputCutShort = 0;
+volatile std::sig_atomic_t handlerOutputFd = standardOutput;
 termios savedModes;
 // A byte lands here on every signal so that a wait on another thread's
 // signal, or on one that came just before the wait, still wakes up.
@@ -55,13 +64,30 @@ void wake() {
   }
 }
 
+// Gives up on a terminal that takes nothing for a while: a crash must not
+// hang on it.
 void writeAllFromHandler(std::string_view bytes) {
+  const int fd = handlerOutputFd;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(outputFd, bytes.data(), bytes.size());
-    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else return;
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (poll(&ready, 1, static_cast<int>(leavePatience.count())) != 1) return;
+    } else {
+      return;
+    }
   }
+}
+
+void putBackFromHandler() {
+  if (outputCutShort) writeAllFromHandler(cutFrameEnd);
+  writeAllFromHandler(terminalLeaveSequence);
+  tcsetattr(inputFd, TCSANOW, &savedModes);
+  modesChanged = 0;
 }
 
 void onSignal(int signal) {
@@ -82,20 +108,13 @@ void onSignal(int signal) {
 // Installed with SA_RESETHAND: after putting the terminal back, the signal
 // raised again meets the default action once this returns.
 void onCrash(int signal) {
-  if (modesChanged) {
-    writeAllFromHandler(terminalLeaveSequence);
-    tcsetattr(inputFd, TCSANOW, &savedModes);
-    modesChanged = 0;
-  }
+  if (modesChanged) putBackFromHandler();
   raise(signal);
 }
 
 // For a program that ends by exit() with the session still open.
 void putBackAtExit() {
-  if (!modesChanged) return;
-  writeAllFromHandler(terminalLeaveSequence);
-  tcsetattr(inputFd, TCSANOW, &savedModes);
-  modesChanged = 0;
+  if (modesChanged) putBackFromHandler();
 }
 
 void install() {
@@ -144,10 +163,27 @@ void drainWakeups() {
   }
 }
 
+// A descriptor of the terminal's own, so that not blocking on it leaves the
+// shell's (shared with standard output) as it is; standard output itself
+// when the terminal cannot be opened again.
+int openOutput(bool& own) {
+  const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  own = fd >= 0 && isatty(fd);
+  if (own) return fd;
+  if (fd >= 0) ::close(fd);
+  return standardOutput;
+}
+
+timespec timespecOf(std::chrono::nanoseconds span) {
+  if (span < std::chrono::nanoseconds::zero()) span = std::chrono::nanoseconds::zero();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+  return {static_cast<time_t>(seconds.count()), static_cast<long>((span - seconds).count())};
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
-  if (!isatty(inputFd) || !isatty(outputFd)) {
+  if (!isatty(inputFd) || !isatty(standardOutput)) {
     error = "the terminal display needs standard input and output on a terminal";
     return nullptr;
   }
@@ -176,6 +212,9 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   (void)putBackRegistered;
 
   std::unique_ptr<TerminalSession> session(new TerminalSession());
+  session->outputFd_ = openOutput(session->ownOutputFd_);
+  handlerOutputFd = session->outputFd_;
+  outputCutShort = 0;
   session->open_ = true;
   sessionOpen = true;
   install();
@@ -193,17 +232,27 @@ bool TerminalSession::enter() {
   modesChanged = 1;
   const termios raw = rawModes(savedModes);
   if (tcsetattr(inputFd, TCSANOW, &raw) != 0) return false;
-  write(enterSequence);
+  write(terminalEnterSequence);
   return true;
 }
 
 // TCSANOW: output is processed as it is written, so the bytes already
 // queued are not affected, and waiting for them to drain could wait for ever.
+// A frame still being written is finished if the terminal takes it soon, and
+// ended where it stands if not; a terminal that takes nothing for a while
+// gets only its modes back.
 void TerminalSession::leave() {
-  // A terminal that takes nothing for a while gets only its modes back.
-  pollfd ready{outputFd, POLLOUT, 0};
-  if (!gone_ && poll(&ready, 1, 500) == 1 && (ready.revents & POLLOUT))
-    write(terminalLeaveSequence);
+  const bool whole = drain(leavePatience);
+  waiting_.clear();
+  written_ = 0;
+  if (!gone_) {
+    if (!whole) waiting_ = cutFrameEnd;
+    waiting_ += terminalLeaveSequence;
+    drain(leavePatience);
+    waiting_.clear();
+    written_ = 0;
+  }
+  outputCutShort = 0;
   tcsetattr(inputFd, TCSANOW, &savedModes);
   modesChanged = 0;
 }
@@ -216,62 +265,108 @@ void TerminalSession::close() {
   ::close(wakeRead);
   ::close(wakeWrite);
   wakeRead = wakeWrite = -1;
+  handlerOutputFd = standardOutput;
+  if (ownOutputFd_) ::close(outputFd_);
+  outputFd_ = -1;
+  ownOutputFd_ = false;
   open_ = false;
   sessionOpen = false;
 }
 
 bool TerminalSession::write(std::string_view bytes) {
+  send(bytes);
   const std::sig_atomic_t signalsBefore = endingSignalCount;
   // A terminal that stopped reading must not keep us from ending: a signal
-  // asking for the end gives up the rest (and the next escape sequence
-  // written breaks off any half-written one).
-  while (!gone_ && !bytes.empty() && endingSignalCount == signalsBefore) {
-    const ssize_t n = ::write(outputFd, bytes.data(), bytes.size());
+  // asking for the end gives up the rest, which then waits for leave().
+  while (!gone_ && waitingBytes() > 0 && endingSignalCount == signalsBefore) {
+    pollfd ready{outputFd_, POLLOUT, 0};
+    const int outcome = poll(&ready, 1, 1000);
+    if (outcome == 0) gone_ = true;  // a terminal that takes nothing for a second
+    else if (outcome < 0 && errno != EINTR) gone_ = true;
+    else if (outcome > 0) writeWaiting();
+  }
+  return !gone_;
+}
+
+void TerminalSession::send(std::string_view bytes) {
+  if (gone_ || bytes.empty()) return;
+  waiting_.append(bytes);
+  writeWaiting();
+}
+
+bool TerminalSession::writeWaiting() {
+  const std::sig_atomic_t signalsBefore = endingSignalCount;
+  while (!gone_ && written_ < waiting_.size()) {
+    const ssize_t n = ::write(outputFd_, waiting_.data() + written_, waiting_.size() - written_);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      written_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      if (endingSignalCount != signalsBefore) break;  // standard output blocks
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{outputFd, POLLOUT, 0};
-      if (poll(&ready, 1, 1000) == 0) gone_ = true;  // a terminal that takes nothing for a second
+      break;
     } else {
       gone_ = true;  // EIO, EPIPE, ENXIO: nobody is there any more
     }
+  }
+  if (written_ == waiting_.size() || gone_) {
+    waiting_.clear();
+    written_ = 0;
+  }
+  outputCutShort = waitingBytes() > 0;
+  return !gone_;
+}
+
+bool TerminalSession::drain(std::chrono::milliseconds patience) {
+  const Clock::time_point end = Clock::now() + patience;
+  writeWaiting();
+  while (!gone_ && waitingBytes() > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{outputFd_, POLLOUT, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) == 0) return false;
+    writeWaiting();
   }
   return !gone_;
 }
 
 TerminalSize TerminalSession::size() const {
   winsize size{};
-  if (ioctl(outputFd, TIOCGWINSZ, &size) != 0) return {};
-  return {size.ws_col, size.ws_row};
+  if (ioctl(outputFd_ >= 0 ? outputFd_ : standardOutput, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
 TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds timeout,
                                                     std::string& bytes) {
-  if (timeout < std::chrono::nanoseconds::zero()) timeout = std::chrono::nanoseconds::zero();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-  const timespec span{static_cast<time_t>(seconds.count()),
-                      static_cast<long>((timeout - seconds).count())};
-  std::array<pollfd, 2> fds{pollfd{wakeRead, POLLIN, 0}, pollfd{inputFd, POLLIN, 0}};
-  // Once input has ended it reports ready for ever; only signals matter then.
-  const nfds_t count = inputClosed_ ? 1 : 2;
-  const int ready = ppoll(fds.data(), count, &span, nullptr);
-  if (ready < 0) return Wait::signal;
-  if (ready == 0) return Wait::timeout;
-  if (fds[0].revents != 0) {
-    drainWakeups();
-    return Wait::signal;
+  const Clock::time_point end = Clock::now() + timeout;
+  while (true) {
+    const timespec span = timespecOf(end - Clock::now());
+    // Once input has ended it reports ready for ever; only signals matter then.
+    std::array<pollfd, 3> fds{pollfd{wakeRead, POLLIN, 0},
+                              pollfd{inputClosed_ ? -1 : inputFd, POLLIN, 0},
+                              pollfd{waitingBytes() > 0 ? outputFd_ : -1, POLLOUT, 0}};
+    const int ready = ppoll(fds.data(), fds.size(), &span, nullptr);
+    if (ready < 0) return Wait::signal;
+    if (ready == 0) return Wait::timeout;
+    if (fds[0].revents != 0) {
+      drainWakeups();
+      return Wait::signal;
+    }
+    if (fds[2].revents != 0) {
+      if (fds[2].revents & (POLLERR | POLLHUP)) gone_ = true;
+      writeWaiting();
+      if (gone_ || waitingBytes() == 0) return Wait::sent;
+    }
+    if (fds[1].revents == 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      return Wait::input;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::signal;
+    inputClosed_ = true;  // end of file, or EIO from a terminal that hung up
+    return Wait::closed;
   }
-  char buffer[256];
-  const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
-  if (n > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    return Wait::input;
-  }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::signal;
-  inputClosed_ = true;  // end of file, or EIO from a terminal that hung up
-  return Wait::closed;
 }
 
 int TerminalSession::endingSignal() const { return open_ ? endingSignalSeen : endingSignal_; }
@@ -311,6 +406,23 @@ void TerminalSession::suspend() {
 
 void TerminalSession::reenter() {
   if (open_) enter();
+}
+
+std::optional<bool> TerminalSession::consoleFontHasBlocks() const {
+  char keyboard = 0;
+  if (ioctl(inputFd, KDGKBTYPE, &keyboard) != 0) return std::nullopt;  // not a console
+  std::vector<unipair> entries(512);
+  unimapdesc map{static_cast<unsigned short>(entries.size()), entries.data()};
+  if (ioctl(inputFd, GIO_UNIMAP, &map) != 0) {
+    if (errno != ENOMEM) return std::nullopt;
+    entries.resize(map.entry_ct);  // it said how many it has
+    map = {static_cast<unsigned short>(entries.size()), entries.data()};
+    if (ioctl(inputFd, GIO_UNIMAP, &map) != 0) return std::nullopt;
+  }
+  std::vector<char32_t> codePoints;
+  for (std::size_t i = 0; i < map.entry_ct && i < entries.size(); ++i)
+    codePoints.push_back(entries[i].unicode);
+  return holdsHalfBlocks(codePoints);
 }
 
 }  // namespace pelmorin

@@ -4,10 +4,15 @@
 //
 // Raw mode keeps ISIG, so Ctrl+C, Ctrl+Z and Ctrl+\ reach us as signals, the
 // same as when they are sent from outside, and are handled in one place.
+//
+// Output goes through a descriptor of its own that never blocks: what the
+// terminal cannot take yet waits here, so a slow terminal never holds up the
+// frames' pace.
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +21,16 @@ namespace pelmorin {
 struct TerminalSize {
   int columns = 0;  // 0 when the terminal does not say
   int rows = 0;
+  int pixelWidth = 0;  // the text area in pixels; 0 when the terminal does not say
+  int pixelHeight = 0;
 };
 
-// The bytes that undo the session's screen modes, newest first.
-inline constexpr std::string_view terminalLeaveSequence =
-    "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The bytes that take the terminal over, and those that undo it, newest first.
+inline constexpr std::string_view terminalEnterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+inline constexpr std::string_view terminalLeaveSequence = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Written before the leave sequence when output ended in the middle of a
+// frame: ends any string (an image) and the synchronized update.
+inline constexpr std::string_view cutFrameEnd = "\x1b\\\x1b[?2026l";
 
 class TerminalSession {
  public:
@@ -35,16 +45,22 @@ class TerminalSession {
   // Puts the terminal and the signal handlers back; safe to call twice.
   void close();
 
-  // Writes everything, across partial writes and interruptions; false (and
-  // gone() true from then on) when the terminal has gone away.
+  // Writes everything, after whatever waits, across partial writes and
+  // interruptions; false (and gone() true from then on) when the terminal
+  // has gone away or took nothing for a second.
   bool write(std::string_view bytes);
+  // Adds bytes behind whatever waits and writes what the terminal takes
+  // now, without waiting; the rest goes out during waitForInput.
+  void send(std::string_view bytes);
+  std::size_t waitingBytes() const { return waiting_.size() - written_; }
   bool gone() const { return gone_; }
 
   TerminalSize size() const;
 
-  enum class Wait { input, timeout, signal, closed };
-  // Waits up to `timeout` for input, appending what it reads to `bytes`.
-  // Returns early on a signal; `closed` once standard input has ended.
+  enum class Wait { input, timeout, signal, closed, sent };
+  // Waits up to `timeout` for input, appending what it reads to `bytes`,
+  // while writing what waits; `sent` once the last of it is written. Returns
+  // early on a signal; `closed` once standard input has ended.
   Wait waitForInput(std::chrono::nanoseconds timeout, std::string& bytes);
   bool inputClosed() const { return inputClosed_; }
 
@@ -63,15 +79,28 @@ class TerminalSession {
   // Takes the terminal over again after something else may have changed it.
   void reenter();
 
+  // On the Linux console, whether its font holds the half and full blocks;
+  // nothing elsewhere or when it cannot be asked.
+  std::optional<bool> consoleFontHasBlocks() const;
+
  private:
   TerminalSession() = default;
   bool enter();
   void leave();
+  // Writes what waits until the terminal stops taking it; false when it
+  // has gone.
+  bool writeWaiting();
+  // Writes what waits for up to `patience` per stall; false when some is left.
+  bool drain(std::chrono::milliseconds patience);
 
   bool open_ = false;
   bool gone_ = false;
   bool inputClosed_ = false;
   int endingSignal_ = 0;  // kept once closed
+  int outputFd_ = -1;
+  bool ownOutputFd_ = false;
+  std::string waiting_;  // written up to written_
+  std::size_t written_ = 0;
 };
 
 }  // namespace pelmorin

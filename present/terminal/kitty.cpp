@@ -1,0 +1,91 @@
+#include "present/terminal/kitty.h"
+
+#include <cstring>
+
+#include "present/png_encoder.h"
+#include "present/terminal/output.h"
+
+namespace pelmorin {
+namespace {
+
+// The protocol's largest chunk of encoded data per escape sequence.
+constexpr std::size_t chunkBytes = 4096;
+constexpr const char* imageKeys = "a=T,f=100,i=1,p=1,q=2,C=1";
+
+void appendMove(int column, int row, std::string& out) {
+  out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+}
+
+}  // namespace
+
+void appendBase64(const std::uint8_t* data, std::size_t size, std::string& out) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out.reserve(out.size() + (size + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < size; i += 3) {
+    const std::uint32_t three = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
+    out += digits[three >> 18];
+    out += digits[(three >> 12) & 63];
+    out += digits[(three >> 6) & 63];
+    out += digits[three & 63];
+  }
+  if (i < size) {
+    const std::uint32_t rest = data[i] << 16 | (i + 1 < size ? data[i + 1] << 8 : 0);
+    out += digits[rest >> 18];
+    out += digits[(rest >> 12) & 63];
+    out += i + 1 < size ? digits[(rest >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+void KittyEncoder::setLayout(const ImageLayout& layout) {
+  if (layout != layout_) {
+    layout_ = layout;
+    map_ = scaleMapFor(layout_);
+  }
+  shown_ = false;
+}
+
+void KittyEncoder::encode(const Picture& picture, std::string& out) {
+  const bool redraw = !shown_;
+  if (!redraw && picture == previous_) return;
+  const std::size_t width = static_cast<std::size_t>(layout_.width);
+  scaled_.resize(width * static_cast<std::size_t>(layout_.height));
+  for (int y = 0; y < layout_.height; ++y) {
+    std::uint8_t* line = &scaled_[static_cast<std::size_t>(y) * width];
+    if (y > 0 && map_.rowOf[y] == map_.rowOf[y - 1]) {
+      std::memcpy(line, line - width, width);
+      continue;
+    }
+    const std::uint8_t* source = &picture.pixels[map_.rowOf[y] * screenWidth];
+    for (std::size_t x = 0; x < width; ++x) line[x] = source[map_.columnOf[x]];
+  }
+  png_.clear();
+  if (!encodeIndexedPng(scaled_.data(), layout_.width, layout_.height, png_, PngEffort::fastest))
+    return;
+  previous_ = picture;
+  shown_ = true;
+
+  if (redraw) {
+    out += kittyDeleteImages;
+    out += clearScreenSequence;
+  }
+  appendMove(layout_.column, layout_.row, out);
+  std::string data;
+  appendBase64(png_.data(), png_.size(), data);
+  for (std::size_t at = 0; at < data.size(); at += chunkBytes) {
+    out += "\x1b_G";
+    if (at == 0) {
+      out += imageKeys;
+      if (layout_.offsetX > 0) out += ",X=" + std::to_string(layout_.offsetX);
+      if (layout_.offsetY > 0) out += ",Y=" + std::to_string(layout_.offsetY);
+      out += ',';
+    }
+    out += at + chunkBytes < data.size() ? "m=1;" : "m=0;";
+    out.append(data, at, chunkBytes);
+    out += "\x1b\\";
+  }
+}
+
+}  // namespace pelmorin

@@ -1,0 +1,214 @@
+#include "present/terminal/probe.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+
+namespace pelmorin {
+namespace {
+
+// The graphics query the protocol suggests: a one-pixel image to be loaded
+// and dropped, which only a terminal of that protocol answers.
+constexpr std::string_view kittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view cellSizeQuery = "\x1b[16t";
+// A colour set by its red, green and blue, then asked back (DECRQSS of SGR):
+// a terminal with true colour gives the three numbers back.
+constexpr std::string_view colourQuery = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+constexpr std::string_view statusQuery = "\x1b[5n";
+constexpr std::string_view attributesQuery = "\x1b[c";
+constexpr std::string_view sixelGeometryQuery = "\x1b[?2;1;0S";
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The numbers of a parameter list such as "?62;4;22" (the marker skipped).
+std::vector<int> numbersOf(std::string_view parameters) {
+  std::vector<int> numbers;
+  int number = -1;
+  for (const char ch : parameters) {
+    if (ch >= '0' && ch <= '9') {
+      number = std::min(number < 0 ? 0 : number, 100000) * 10 + (ch - '0');
+    } else if (ch == ';') {
+      numbers.push_back(std::max(number, 0));
+      number = -1;
+    }
+  }
+  if (number >= 0) numbers.push_back(number);
+  return numbers;
+}
+
+// Terminals that draw the block symbols themselves rather than from a font,
+// so that the quadrants show whatever the font.
+bool drawsQuadrants(const TerminalEnvironment& e) {
+  return e.term == "xterm-kitty" || e.kittyWindow || startsWith(e.term, "foot") ||
+         e.term == "wezterm" || e.termProgram == "WezTerm" || e.konsole || e.vteVersion >= 5000 ||
+         e.term == "alacritty" || e.term == "xterm-ghostty" || e.termProgram == "ghostty";
+}
+
+// What TERM and COLORTERM say of the colours, where they say it.
+std::optional<ColourDepth> depthFromEnvironment(const TerminalEnvironment& e) {
+  if (colourDepthFrom(e.colorterm.c_str()) == ColourDepth::trueColour) return ColourDepth::trueColour;
+  if (endsWith(e.term, "-direct") || e.term == "xterm-kitty" || e.kittyWindow ||
+      startsWith(e.term, "foot") || e.term == "wezterm" || e.termProgram == "WezTerm" ||
+      e.term == "xterm-ghostty" || e.termProgram == "ghostty")
+    return ColourDepth::trueColour;
+  if (e.term == "linux") return ColourDepth::ansi16;
+  return std::nullopt;
+}
+
+ColourDepth depthOf(const TerminalEnvironment& e, const TerminalAnswers& answers) {
+  if (const auto depth = depthFromEnvironment(e)) return *depth;
+  if (answers.reportedDepth) return *answers.reportedDepth;
+  if (e.term.find("256color") != std::string::npos) return ColourDepth::palette256;
+  return ColourDepth::ansi16;
+}
+
+void noteControlSequence(TerminalAnswers& answers, std::string_view body) {
+  if (body.empty()) return;
+  const char final = body.back();
+  const std::string_view parameters = body.substr(0, body.size() - 1);
+  const std::vector<int> numbers = numbersOf(parameters);
+  if (final == 'c' && startsWith(parameters, "?")) {
+    answers.deviceAttributes = true;
+    // The first number is the terminal's class; the rest its features.
+    if (std::find(numbers.begin() + std::min<std::size_t>(1, numbers.size()), numbers.end(), 4) !=
+        numbers.end())
+      answers.sixel = true;
+  } else if (final == 'n' && parameters == "0") {
+    answers.status = true;
+  } else if (final == 't' && numbers.size() == 3 && numbers[0] == 6 && numbers[1] > 0 &&
+             numbers[2] > 0) {
+    answers.cell = PixelSize{numbers[2], numbers[1]};
+  } else if (final == 'S' && startsWith(parameters, "?2;0;") && numbers.size() == 4 &&
+             numbers[2] > 0 && numbers[3] > 0) {
+    answers.sixelLimit = PixelSize{numbers[2], numbers[3]};
+  }
+}
+
+void noteColourAnswer(TerminalAnswers& answers, std::string_view body) {
+  if (!startsWith(body, "1$r")) return;
+  if (body.find("1:2:3") != std::string_view::npos || body.find("1;2;3") != std::string_view::npos)
+    answers.reportedDepth = ColourDepth::trueColour;
+  else if (body.find("38;5") != std::string_view::npos || body.find("38:5") != std::string_view::npos)
+    answers.reportedDepth = ColourDepth::palette256;
+}
+
+}  // namespace
+
+TerminalEnvironment readEnvironment() {
+  TerminalEnvironment e;
+  e.term = variable("TERM");
+  e.colorterm = variable("COLORTERM");
+  e.termProgram = variable("TERM_PROGRAM");
+  e.kittyWindow = std::getenv("KITTY_WINDOW_ID") != nullptr;
+  e.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
+  e.vteVersion = std::atoi(variable("VTE_VERSION").c_str());
+  e.noColour = noColourFrom(std::getenv("NO_COLOR"));
+  // The user's character set, leaving the program's own locale as it was.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::setlocale(LC_CTYPE, "");
+  e.codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return e;
+}
+
+bool cannotPlaceCursor(const TerminalEnvironment& e) { return e.term == "dumb"; }
+
+bool isLinuxConsole(const TerminalEnvironment& e) { return e.term == "linux"; }
+
+bool isUtf8(std::string_view codeset) {
+  std::string plain;
+  for (const char ch : codeset)
+    if (ch != '-' && ch != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return plain == "utf8";
+}
+
+bool holdsHalfBlocks(const std::vector<char32_t>& codePoints) {
+  for (const char32_t needed : {U'\u2580', U'\u2584', U'\u2588', U'\u258C', U'\u2590'})
+    if (std::find(codePoints.begin(), codePoints.end(), needed) == codePoints.end()) return false;
+  return true;
+}
+
+void noteAnswer(TerminalAnswers& answers, const TerminalReport& report) {
+  switch (report.introducer) {
+    case '[': noteControlSequence(answers, report.body); break;
+    case '_':
+      if (startsWith(report.body, "Gi=31") && endsWith(report.body, ";OK"))
+        answers.kittyGraphics = true;
+      break;
+    case 'P': noteColourAnswer(answers, report.body); break;
+    default: break;
+  }
+}
+
+std::string firstQueries(const TerminalEnvironment& e, const PresenterOptions& options) {
+  std::string queries;
+  // The Linux console prints what it does not know, and shows no images.
+  if (!isLinuxConsole(e)) {
+    if (options.graphics == TerminalGraphics::automatic ||
+        options.graphics == TerminalGraphics::kitty)
+      queries += kittyQuery;
+    if (options.graphics != TerminalGraphics::cells) queries += cellSizeQuery;
+    if (!depthFromEnvironment(e)) queries += colourQuery;
+  }
+  queries += statusQuery;
+  queries += attributesQuery;
+  return queries;
+}
+
+std::string sixelQueries() {
+  return std::string(sixelGeometryQuery) + std::string(attributesQuery);
+}
+
+bool wantsSixelQueries(const TerminalAnswers& answers, const PresenterOptions& options) {
+  if (options.graphics == TerminalGraphics::sixel) return true;
+  return options.graphics == TerminalGraphics::automatic && !answers.kittyGraphics && answers.sixel;
+}
+
+TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& answers,
+                         const PresenterOptions& options) {
+  TerminalChoice choice;
+  choice.graphics = options.graphics;
+  if (choice.graphics == TerminalGraphics::automatic) {
+    choice.graphics = answers.kittyGraphics ? TerminalGraphics::kitty
+                      : answers.sixel       ? TerminalGraphics::sixel
+                                            : TerminalGraphics::cells;
+  }
+  choice.charset = options.charset;
+  if (choice.charset == TerminalCharset::automatic) {
+    if (!isUtf8(e.codeset)) choice.charset = TerminalCharset::ascii;
+    else if (isLinuxConsole(e))
+      choice.charset = e.consoleFontHasBlocks.value_or(false) ? TerminalCharset::blocks
+                                                              : TerminalCharset::ascii;
+    else if (drawsQuadrants(e)) choice.charset = TerminalCharset::quadrants;
+    else choice.charset = TerminalCharset::blocks;
+  }
+  choice.depth = depthOf(e, answers);
+  choice.colourText = !e.noColour;
+  if (answers.status) choice.acknowledgement = statusQuery;
+  else if (answers.deviceAttributes) choice.acknowledgement = attributesQuery;
+  return choice;
+}
+
+std::optional<PixelSize> cellPixels(int columns, int rows, PixelSize windowPixels,
+                                    const TerminalAnswers& answers) {
+  if (columns > 0 && rows > 0 && windowPixels.width >= columns && windowPixels.height >= rows)
+    return PixelSize{windowPixels.width / columns, windowPixels.height / rows};
+  return answers.cell;
+}
+
+}  // namespace pelmorin

@@ -1,0 +1,92 @@
+// What the terminal can show: read from its environment (TERM, COLORTERM,
+// the locale's character set) and from its own answers to a few queries
+// sent at start-up (device attributes, the graphics query, its cell size, its
+// largest sixel image, the colour it shows for one we set). Pure: the
+// session sends the queries and reads the answers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "present/presenter.h"
+#include "present/terminal/colours.h"
+#include "present/terminal/keys.h"
+
+namespace pelmorin {
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+struct TerminalEnvironment {
+  std::string term;         // TERM
+  std::string colorterm;    // COLORTERM
+  std::string termProgram;  // TERM_PROGRAM
+  std::string codeset;      // the character set of the user's locale (LC_CTYPE)
+  bool kittyWindow = false; // KITTY_WINDOW_ID is set
+  bool konsole = false;     // KONSOLE_VERSION is set
+  int vteVersion = 0;       // VTE_VERSION
+  bool noColour = false;    // NO_COLOR asks for text without colour
+  // The Linux console's font has the half and full blocks; nothing when it
+  // could not be asked.
+  std::optional<bool> consoleFontHasBlocks;
+};
+
+// The environment of this process (the console's font is asked by the session).
+TerminalEnvironment readEnvironment();
+
+// TERM=dumb: no cursor to place, so no chart to draw.
+bool cannotPlaceCursor(const TerminalEnvironment& environment);
+bool isLinuxConsole(const TerminalEnvironment& environment);
+bool isUtf8(std::string_view codeset);
+
+// Whether a font listing these code points can draw the half and full blocks.
+bool holdsHalfBlocks(const std::vector<char32_t>& codePoints);
+
+struct TerminalAnswers {
+  bool deviceAttributes = false;  // it answered the primary device attributes
+  bool sixel = false;             // which list sixel graphics (4)
+  bool status = false;            // it answered the status report (5n)
+  bool kittyGraphics = false;     // the graphics query came back OK
+  std::optional<PixelSize> cell;  // CSI 16 t
+  std::optional<PixelSize> sixelLimit;  // the largest sixel image it takes
+  // What it shows for a colour we set by its red, green and blue.
+  std::optional<ColourDepth> reportedDepth;
+};
+
+// Takes in one report; the others are left alone.
+void noteAnswer(TerminalAnswers& answers, const TerminalReport& report);
+
+// The queries of the first round, ending with the device attributes that
+// every terminal answers (so their answer ends the round).
+std::string firstQueries(const TerminalEnvironment& environment, const PresenterOptions& options);
+// The second round, for a terminal that may take sixel images: its largest.
+std::string sixelQueries();
+// Whether the second round is needed after the first.
+bool wantsSixelQueries(const TerminalAnswers& answers, const PresenterOptions& options);
+
+// What the chart draws with in this terminal.
+struct TerminalChoice {
+  TerminalGraphics graphics = TerminalGraphics::cells;
+  TerminalCharset charset = TerminalCharset::blocks;
+  ColourDepth depth = ColourDepth::ansi16;
+  bool colourText = true;
+  // The query whose answer tells that a frame has arrived; "" when the
+  // terminal answered none, and frames are then sent as fast as it takes
+  // them.
+  std::string acknowledgement;
+};
+
+TerminalChoice chooseFor(const TerminalEnvironment& environment, const TerminalAnswers& answers,
+                         const PresenterOptions& options);
+
+// The cell size for images: the terminal's own word (its window size in
+// pixels over its cells, else its answer), else nothing.
+std::optional<PixelSize> cellPixels(int columns, int rows, PixelSize windowPixels,
+                                    const TerminalAnswers& answers);
+
+}  // namespace pelmorin

@@ -1,0 +1,42 @@
+// The picture as sixel images in its 16 colours, scaled. After the first
+// frame only what changed is sent: the rows of six pixels (a sixel band)
+// that changed, widened to the whole terminal cells they cross, since some
+// terminals keep images by the cell and an image drawn over part of a cell
+// takes all of it. Each is drawn at its place. Pure: it only builds strings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/picture.h"
+#include "present/terminal/image_layout.h"
+
+namespace pelmorin {
+
+class SixelEncoder {
+ public:
+  // Where and how large the image is, and the cell height that positions
+  // it; the next frame sends it in full.
+  void setLayout(const ImageLayout& layout, int cellHeight);
+  void invalidate() { shown_ = false; }
+
+  // Appends the bytes that bring the terminal to this picture; nothing when
+  // it already shows it.
+  void encode(const Picture& picture, std::string& out);
+
+ private:
+  // One image of the shown rows first to last (inclusive), drawn from the
+  // terminal row it starts on.
+  void appendImage(const Picture& picture, int first, int last, std::string& out);
+  void appendBand(const Picture& picture, int first, int end, unsigned& defined,
+                  std::string& out);
+
+  ImageLayout layout_;
+  int cellHeight_ = 1;
+  ScaleMap map_ = scaleMapFor(layout_);
+  std::vector<int> repeats_ = std::vector<int>(screenWidth, 0);  // shown columns per picture column
+  Picture previous_{};
+  bool shown_ = false;
+};
+
+}  // namespace pelmorin
