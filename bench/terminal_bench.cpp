@@ -9,25 +9,14 @@
 
 #include "present/terminal/cells.h"
 #include "present/terminal/output.h"
-#include "tests/support/started_chart.h"
+#include "tests/support/chart_turn.h"
 
 namespace pelmorin {
 namespace {
 
-constexpr int framesPerTurn = 2880;
-
 // The pictures of one turn, drawn once and shared by the benchmarks below.
 const std::vector<Picture>& turnPictures() {
-  static const std::vector<Picture> pictures = [] {
-    testing::StartedChart chart(43200, "06-21-2025");
-    chart.frames(framesPerTurn);  // past the first turn
-    std::vector<Picture> turn;
-    for (int i = 0; i < framesPerTurn; ++i) {
-      chart.frame();
-      turn.push_back(chart.picture());
-    }
-    return turn;
-  }();
+  static const std::vector<Picture> pictures = testing::turnPictures();
   return pictures;
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "app/frame_loop.h"
+#include "present/terminal/output.h"
+#include "present/terminal/session.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
@@ -19,9 +21,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::PtyChild;
 
-const std::string frameEnd = "\x1b[?2026l";
-const std::string enterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-const std::string leaveSequence = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+const std::string frameEnd(endSynchronizedOutput);
+const std::string enterSequence(terminalEnterSequence);
+const std::string leaveSequence(terminalLeaveSequence);
 const std::string title = chartTitle;
 
 // Replaces the calling child with the chart, on a fixed moment and with no
@@ -62,8 +64,7 @@ void expectTerminalPutBack(PtyChild& chart) {
       std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(chart.before.c_cc)));
 
   const std::string& output = chart.output;
-  EXPECT_TRUE(output.ends_with("\x1b[?7h\x1b[?25h\x1b[?1049l"))
-      << "ends with: " << lastBytes(output);
+  EXPECT_TRUE(output.ends_with(leaveSequence)) << "ends with: " << lastBytes(output);
   for (const auto& [set, reset] :
        {std::pair{"\x1b[?1049h", "\x1b[?1049l"}, std::pair{"\x1b[?25l", "\x1b[?25h"},
         std::pair{"\x1b[?7l", "\x1b[?7h"}}) {
@@ -81,7 +82,7 @@ void expectRawWhileRunning(const PtyChild& chart) {
 
 // The chart drawn in full: the screen cleared, then its title and clock as text.
 void expectWholeChart(const std::string& output) {
-  EXPECT_NE(output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(output.find(clearScreenSequence), std::string::npos);
   EXPECT_NE(output.find(title), std::string::npos);
   EXPECT_NE(output.find("12 hrs"), std::string::npos);
   EXPECT_NE(output.find("\xe2\x96"), std::string::npos) << "its lines as blocks";
@@ -188,7 +189,7 @@ TEST_P(TerminalSuspend, StopsWithTheTerminalPutBackThenResumesInFull) {
       << "state " << testing::processState(job) << ", output ends with " << lastBytes(chart.output);
   expectTerminalPutBack(chart);  // while it is stopped
 
-  chart.output.clear();
+  testing::clearOutput(chart);
   kill(-job, SIGCONT);  // as fg does
   ASSERT_TRUE(testing::readUntilContains(chart, frameEnd, 10s)) << chart.output;
   EXPECT_EQ(chart.output.rfind(enterSequence, 0), 0u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/font.h"
@@ -121,6 +122,15 @@ unsigned fitHalfBlocks(unsigned mask, bool onBlack, std::uint64_t litBits) {
     }
   }
   return best;
+}
+
+// A glyph's mask moved by whole pixels; what leaves the cell is dropped.
+std::uint64_t shiftedGlyph(std::uint64_t bits, int dx, int dy) {
+  if (dy > 0) bits >>= 8 * dy;
+  if (dy < 0) bits <<= 8 * -dy;
+  if (dx > 0) bits = (bits >> dx) & 0x7F7F7F7F7F7F7F7Full;
+  if (dx < 0) bits = (bits << -dx) & 0xFEFEFEFEFEFEFEFEull;
+  return bits;
 }
 
 int distanceSquared(int a, int b) {
@@ -253,6 +263,11 @@ CellMapper::CellMapper(TerminalCharset charset) : charset_(charset) {
   characters_.erase(std::unique(characters_.begin(), characters_.end(),
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
                     characters_.end());
+  if (charset_ != TerminalCharset::ascii) return;
+  for (const auto& [bits, code] : characters_)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        shiftedGlyphs_.push_back({shiftedGlyph(bits, dx, dy), std::abs(dx) + std::abs(dy), code});
 }
 
 void CellMapper::map(const Picture& picture, CellGrid& cells) const {
@@ -338,8 +353,10 @@ TerminalCell CellMapper::mapBlocks(const std::uint8_t* topLeft, const Lit& lit) 
 }
 
 // The printable character nearest to the cell's shape, a lit pixel missed
-// counting twice a black one covered so that thin lines stay; a cell with
-// anything lit never becomes the blank. The pen is chosen as for blocks.
+// counting twice a black one covered so that thin lines stay; a glyph may be
+// moved a pixel each way at the cost of a pixel, so that a line between two
+// glyph strokes finds its nearest. A cell with anything lit never becomes
+// the blank. The pen is chosen as for blocks.
 TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) const {
   SubBlocks sub = blockColours(topLeft, lit.bits, lit.colours & ~1u, quadrants);
   const Pen pen = choosePen(sub, quadrants.blocks);
@@ -348,8 +365,8 @@ TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) c
   if (pen.background != 0) shape = colourMasks(topLeft, lit.bits)[pen.foreground];
   char best = ' ';
   int bestCost = 1 << 30;
-  for (const auto& [glyph, code] : characters_) {
-    const int cost = 2 * std::popcount(shape & ~glyph) + std::popcount(glyph & ~shape);
+  for (const auto& [glyph, moved, code] : shiftedGlyphs_) {
+    const int cost = 2 * std::popcount(shape & ~glyph) + std::popcount(glyph & ~shape) + moved;
     if (cost < bestCost || (cost == bestCost && code < best)) {
       best = code;
       bestCost = cost;

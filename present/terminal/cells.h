@@ -53,6 +53,14 @@ class CellMapper {
   TerminalCharset charset_;
   // Glyph bitmask (row 0 in the top byte) to character, sorted by bitmask.
   std::vector<std::pair<std::uint64_t, char>> characters_;
+  // For the ascii picture: each glyph moved by up to a pixel each way, with
+  // the number of pixels it was moved.
+  struct ShiftedGlyph {
+    std::uint64_t bits;
+    int moved;
+    char code;
+  };
+  std::vector<ShiftedGlyph> shiftedGlyphs_;
 };
 
 }  // namespace pelmorin

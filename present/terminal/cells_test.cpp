@@ -5,10 +5,17 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
+#include <vector>
 
+#include "app/frame_loop.h"
 #include "platform/font.h"
 #include "platform/screen.h"
+#include "sky/scale_ribbon.h"
+#include "tests/support/chart_turn.h"
+#include "tests/support/picture_text.h"
+#include "tests/support/scripted_io.h"
 
 namespace pelmorin {
 namespace {
@@ -168,13 +175,13 @@ TEST_P(HorizontalLine, OnePixelHighStaysLitInItsBand) {
 INSTANTIATE_TEST_SUITE_P(Lines, HorizontalLine,
                          // clang-format off
     ::testing::Values(LineCase{0, false, U'\u2580'}, LineCase{3, false, U'\u2580'},
-                      LineCase{4, false, U'\u2584'}, LineCase{7, false, U'\u2584'},
+                      LineCase{4, false, U'\u2584'}, LineCase{6, false, U'\u2584'},
                       LineCase{0, true, U'\U0001FB02'},   // sextant-12
                       LineCase{2, true, U'\U0001FB02'},
                       LineCase{3, true, U'\U0001FB0B'},   // sextant-34
                       LineCase{4, true, U'\U0001FB0B'},
                       LineCase{5, true, U'\U0001FB2D'},   // sextant-56
-                      LineCase{7, true, U'\U0001FB2D'}),
+                      LineCase{6, true, U'\U0001FB2D'}),
                          // clang-format on
                          lineCaseName);
 
@@ -228,6 +235,198 @@ TEST(CellMapper, OneColourFillingEverySubBlockIsAColouredBlank) {
   EXPECT_FALSE(cell.text);
   EXPECT_EQ(cell.symbol, U' ');
   EXPECT_EQ(cell.background, 6);
+}
+
+TEST(CellMapper, LineAlongTheBottomRowIsTheUnderscoreItLooksLike) {
+  Picture picture;
+  paintCell(picture, [](int x, int y) { return y == 7 ? (x < 6 ? 12 : 4) : 0; });
+  const TerminalCell cell = mapTestCell(picture);
+  EXPECT_TRUE(cell.text);
+  EXPECT_EQ(cell.symbol, U'_');
+  EXPECT_EQ(cell.foreground, 12);
+}
+
+struct MarkCase {
+  const char* name;
+  char code;
+  std::vector<std::pair<int, int>> marks;  // (x, y) painted in colour 9
+  std::vector<std::pair<int, int>> erased;  // glyph pixels painted black
+  bool readsAsText;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.name; }
+
+class MarkedGlyph : public ::testing::TestWithParam<MarkCase> {};
+
+// A curve point, a tick or the erase of one across a label leaves it its
+// character; more than a few, or a glyph that small, does not.
+TEST_P(MarkedGlyph, ReadsAsItsCharacterWhenTheMarksAreFew) {
+  const MarkCase& c = GetParam();
+  Picture picture;
+  paintCell(picture, [&](int x, int y) { return glyphPixel(c.code, x, y) ? 15 : 0; });
+  for (const auto& [x, y] : c.marks) picture.at(column * cellSize + x, row * cellSize + y) = 9;
+  for (const auto& [x, y] : c.erased) picture.at(column * cellSize + x, row * cellSize + y) = 0;
+  const TerminalCell cell = mapTestCell(picture);
+  EXPECT_EQ(cell.text, c.readsAsText);
+  if (c.readsAsText) {
+    EXPECT_EQ(cell.symbol, static_cast<char32_t>(c.code));
+    EXPECT_EQ(cell.foreground, 15);
+    EXPECT_EQ(cell.background, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, MarkedGlyph,
+    // clang-format off
+    ::testing::Values(
+        // '3' and '0' have their right column and bottom row clear.
+        MarkCase{"pointBesideIt", '3', {{7, 2}}, {}, true},
+        MarkCase{"pointOnIt", '0', {{1, 3}}, {}, true},
+        MarkCase{"tickAcrossIt", '6', {{7, 0}, {7, 1}, {7, 2}}, {}, true},
+        MarkCase{"onePixelErased", '8', {}, {{0, 1}}, true},
+        MarkCase{"pointAndErase", '1', {{7, 7}}, {{2, 0}}, true},
+        MarkCase{"fourMarks", '3', {{7, 0}, {7, 1}, {7, 2}, {7, 3}}, {}, false},
+        MarkCase{"twoPixelsErased", '8', {}, {{0, 1}, {0, 2}}, false},
+        MarkCase{"smallGlyphWithTwoMarks", '.', {{0, 0}, {7, 0}}, {}, false}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The issue this guards: where the ecliptic crossed the labels, "30" showed
+// as "3" and a block. Every label cell of every frame of a turn must print
+// as its digit; what the labels alone would show is the truth.
+TEST(CellMapper, EveryDegreeLabelReadsAsItsDigitsInEveryFrameOfATurn) {
+  const CellMapper mapper(TerminalCharset::quadrants);
+  testing::ScriptedIo io(43200, "06-21-2025");
+  io.keepTones = false;
+  ChartState state;
+  Screen screen;
+  Screen labels;  // the labels alone, printed as the chart prints them
+  startChart(state, screen, io);
+  constexpr int labelRow = 15;
+  int checked = 0;
+  for (int frame = 0; frame < 2 * testing::framesPerTurn; ++frame) {
+    if (static_cast<int>(state.pixelStep) % 8 == 0) drawDegreeLabels(state, labels);
+    runFrame(state, screen, io);
+    for (int labelColumn = 1; labelColumn <= textColumns; ++labelColumn) {
+      const char digit = testing::cellCharacter(labels.picture(), labelRow, labelColumn, 15);
+      if (digit < '0' || digit > '9') continue;
+      const TerminalCell cell = mapper.mapCell(screen.picture(), labelColumn - 1, labelRow - 1);
+      ASSERT_TRUE(cell.text && cell.symbol == static_cast<char32_t>(digit) && cell.foreground == 15)
+          << "frame " << frame << ", column " << labelColumn << ": '" << digit << "' shows as U+"
+          << std::hex << static_cast<unsigned>(cell.symbol);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 2 * testing::framesPerTurn * 10) << "the labels were there to read";
+}
+
+struct CharsetCase {
+  const char* name;
+  TerminalCharset charset;
+  std::function<bool(char32_t)> allowed;  // the picture's symbols, beside our printable ones
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
+
+bool printable(char32_t symbol) { return symbol >= U' ' && symbol <= U'~'; }
+
+class Charset : public ::testing::TestWithParam<CharsetCase> {};
+
+// Over a whole turn a cell is a printable character of our font or one of
+// the set's own symbols, never anything else; text cells are text in all.
+TEST_P(Charset, EveryCellOfATurnKeepsToTheSet) {
+  const CharsetCase& c = GetParam();
+  const CellMapper mapper(c.charset);
+  const CellMapper reference(TerminalCharset::quadrants);
+  std::set<char32_t> seen;
+  CellGrid cells;
+  CellGrid quadrantCells;
+  for (const Picture& picture : testing::turnPictures()) {
+    mapper.map(picture, cells);
+    reference.map(picture, quadrantCells);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const TerminalCell& cell = cells[i];
+      ASSERT_TRUE(cell.text ? printable(cell.symbol) : c.allowed(cell.symbol))
+          << "U+" << std::hex << static_cast<unsigned>(cell.symbol);
+      if (quadrantCells[i].text) {
+        ASSERT_EQ(cell, quadrantCells[i]) << "cell " << i;
+      }
+      if (!cell.text) seen.insert(cell.symbol);
+    }
+  }
+  EXPECT_GT(seen.size(), 2u) << "the picture draws with the set";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, Charset,
+    ::testing::Values(
+        CharsetCase{"ascii", TerminalCharset::ascii, printable},
+        CharsetCase{"blocks", TerminalCharset::blocks,
+                    [](char32_t s) {
+                      return s == U' ' || s == U'\u2580' || s == U'\u2584' || s == U'\u2588' ||
+                             s == U'\u258C' || s == U'\u2590';
+                    }},
+        CharsetCase{"quadrants", TerminalCharset::quadrants,
+                    [](char32_t s) { return s == U' ' || (s >= U'\u2580' && s <= U'\u259F'); }},
+        CharsetCase{"sextants", TerminalCharset::sextants,
+                    [](char32_t s) {
+                      return s == U' ' || s == U'\u2588' || s == U'\u258C' || s == U'\u2590' ||
+                             (s >= U'\U0001FB00' && s <= U'\U0001FB3B');
+                    }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct HalfBlockCase {
+  const char* name;
+  std::function<int(int x, int y)> colourAt;
+  char32_t expected;
+};
+
+void PrintTo(const HalfBlockCase& c, std::ostream* out) { *out << c.name; }
+
+class HalfBlocks : public ::testing::TestWithParam<HalfBlockCase> {};
+
+// The quadrants the half blocks cannot show become the smallest half (or the
+// full block) that holds every lit one, along the way the pixels run.
+TEST_P(HalfBlocks, KeepEveryLitQuadrantLit) {
+  const HalfBlockCase& c = GetParam();
+  Picture picture;
+  paintCell(picture, c.colourAt);
+  const TerminalCell cell = CellMapper(TerminalCharset::blocks).mapCell(picture, column, row);
+  EXPECT_FALSE(cell.text);
+  EXPECT_EQ(cell.symbol, c.expected) << std::hex << static_cast<unsigned>(cell.symbol);
+  EXPECT_EQ(cell.foreground, 10);
+  EXPECT_EQ(cell.background, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HalfBlocks,
+    // clang-format off
+    ::testing::Values(
+        HalfBlockCase{"dashTopLeft", [](int x, int y) { return y == 1 && x < 3 ? 10 : 0; }, U'\u2580'},
+        HalfBlockCase{"stubBottomRight",
+                      [](int x, int y) { return x == 6 && y > 4 ? 10 : 0; }, U'\u2590'},
+        HalfBlockCase{"verticalLine", [](int x, int) { return x == 2 ? 10 : 0; }, U'\u258C'},
+        HalfBlockCase{"diagonal", [](int x, int y) { return x == y ? 10 : 0; }, U'\u2588'},
+        HalfBlockCase{"corner",
+                      [](int x, int y) { return (y == 1 || x == 1) && x < 6 && y < 6 ? 10 : 0; },
+                      U'\u2588'}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CellMapper, AsciiPictureKeepsThinLinesLitWithTheNearestCharacter) {
+  const CellMapper ascii(TerminalCharset::ascii);
+  Picture vertical;
+  paintCell(vertical, [](int x, int) { return x == 3 ? 13 : 0; });
+  const TerminalCell line = ascii.mapCell(vertical, column, row);
+  EXPECT_FALSE(line.text);
+  EXPECT_EQ(line.symbol, U'|');
+  EXPECT_EQ(line.foreground, 13);
+
+  Picture point;
+  paintCell(point, [](int x, int y) { return x == 5 && y == 2 ? 9 : 0; });
+  const TerminalCell dot = ascii.mapCell(point, column, row);
+  EXPECT_NE(dot.symbol, U' ') << "a lit pixel never vanishes";
+  EXPECT_TRUE(printable(dot.symbol));
 }
 
 }  // namespace

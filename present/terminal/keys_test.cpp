@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ struct SequenceCase {
   std::vector<std::string> keys;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
 class KeySequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(KeySequence, DecodesToTheseKeys) { EXPECT_EQ(decode(GetParam().bytes), GetParam().keys); }
@@ -68,7 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"mixed", "a\x1b[Bb\x1b", {"a", extended(keyCode::down), "b", "\x1b"}},
         SequenceCase{"brokenByControlByte", "\x1b[1;2\x03", {extended(keyCode::unknown), "\x03"}},
         SequenceCase{"brokenByEscape", "\x1b[1\x1b[A",
-                     {extended(keyCode::unknown), extended(keyCode::up)}}),
+                     {extended(keyCode::unknown), extended(keyCode::up)}},
+        SequenceCase{"altP", "\x1bP", {alt('P')}},
+        SequenceCase{"altRightBracket", "\x1b]", {alt(']')}},
+        // The terminal's answers to our queries are no keys.
+        SequenceCase{"answersAmongKeys",
+                     "a\x1b[?62;4c\x1b[0nb\x1b[6;20;9t\x1b[>1;10;0c\x1b[?2;0;640;480S"
+                     "\x1b_Gi=31;OK\x1b\\\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b]4;1;rgb:00/00/aa\x07" "c",
+                     {"a", "b", "c"}},
+        SequenceCase{"stringEndedByAnotherSequence", "\x1bPxyz\x1b[A", {extended(keyCode::up)}}),
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -101,6 +113,8 @@ struct GapCase {
   std::vector<std::string> keys;
 };
 
+void PrintTo(const GapCase& c, std::ostream* out) { *out << c.gap.count() << " ms"; }
+
 class EscapeGap : public ::testing::TestWithParam<GapCase> {};
 
 TEST_P(EscapeGap, ByteAfterEscapeContinuesItOnlyWithinTheWait) {
@@ -131,6 +145,62 @@ TEST(KeyDecoder, KeysComeOutOldestFirstThenNothing) {
   EXPECT_EQ(decoder.take(), "y");
   EXPECT_EQ(decoder.take(), "");
   EXPECT_FALSE(decoder.hasKey());
+}
+
+TEST(KeyDecoder, AnswersComeOutAsReportsInOrder) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b_Gi=31;OK\x1b\\x\x1b[?63;1;4c\x1bP1$r38:2:1:2:3m\x1b\\\x1b[0n", start);
+  EXPECT_EQ(drain(decoder), std::vector<std::string>{"x"});
+  std::vector<TerminalReport> reports;
+  while (decoder.hasReport()) reports.push_back(decoder.takeReport());
+  const std::vector<TerminalReport> expected = {
+      {'_', "Gi=31;OK"}, {'[', "?63;1;4c"}, {'P', "1$r38:2:1:2:3m"}, {'[', "0n"}};
+  EXPECT_EQ(reports, expected);
+}
+
+TEST(KeyDecoder, AnAnswerSplitAcrossSlowReadsStaysWhole) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b_Gi=3", start);
+  decoder.expire(start + 400ms);  // a string waits longer than a key sequence
+  decoder.feed("1;OK\x1b", start + 400ms);
+  decoder.feed("\\", start + 800ms);
+  EXPECT_FALSE(decoder.hasKey());
+  ASSERT_TRUE(decoder.hasReport());
+  EXPECT_EQ(decoder.takeReport(), (TerminalReport{'_', "Gi=31;OK"}));
+}
+
+TEST(KeyDecoder, AStringThatNeverEndsIsDroppedAndKeysFollow) {
+  KeyDecoder decoder;
+  decoder.feed("\x1bP" + std::string(5000, 'z'), start);
+  decoder.expire(start + KeyDecoder::stringWait);
+  EXPECT_FALSE(decoder.hasReport());
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.feed("q", start + 1s);
+  EXPECT_EQ(drain(decoder), std::vector<std::string>{"q"});
+}
+
+TEST(KeyDecoder, AFloodKeepsTheOldestKeysAndNeverDropsEscape) {
+  KeyDecoder decoder;
+  decoder.feed(std::string(1800, 'p'), start);  // a paste
+  decoder.feed("\x1b", start + 1ms);
+  decoder.expire(start + 1s);
+  decoder.feed("\x1b", start + 2s);  // a second Escape adds nothing
+  decoder.expire(start + 3s);
+  const std::vector<std::string> keys = drain(decoder);
+  ASSERT_EQ(keys.size(), KeyDecoder::maxWaitingKeys);
+  EXPECT_EQ(keys.back(), "\x1b");
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "p"), KeyDecoder::maxWaitingKeys - 1);
+}
+
+TEST(KeyDecoder, EscapeIsNextOnlyWhenItHeadsTheQueue) {
+  KeyDecoder decoder;
+  decoder.feed("a\x1b", start);
+  decoder.expire(start + 1s);
+  EXPECT_FALSE(decoder.escapeIsNext());
+  EXPECT_EQ(decoder.take(), "a");
+  EXPECT_TRUE(decoder.escapeIsNext());
+  EXPECT_EQ(decoder.take(), "\x1b");
+  EXPECT_FALSE(decoder.escapeIsNext());
 }
 
 }  // namespace

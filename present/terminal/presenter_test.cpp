@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <optional>
 #include <sstream>
+#include <vector>
 
+#include "present/terminal/output.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/session.h"
 #include "tests/support/pty_harness.h"
@@ -19,8 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::PtyChild;
 
-const std::string enterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-const std::string frameEnd = "\x1b[?2026l";
+const std::string enterSequence(terminalEnterSequence);
+const std::string frameEnd(endSynchronizedOutput);
 
 // Exit codes of the frame loop below.
 constexpr int endedByEscape = 0;
@@ -76,6 +80,64 @@ int frameLoop(int reportFd, PresenterOptions options = {}, int frameLimit = -1,
   return code;
 }
 
+// Frames at a rate until `frames` have been shown (or Escape): each frame
+// reports a line of the seconds since the first one returned and the key it
+// handed back, in decimal bytes.
+int timedLoop(int reportFd, double framesPerSecond, int frames) {
+  PresenterOptions options;
+  options.framesPerSecond = framesPerSecond;
+  std::string error;
+  auto presenter = openTerminalPresenter(options, error);
+  if (!presenter) return couldNotOpen;
+  const Picture picture = testPicture();
+  std::optional<std::chrono::steady_clock::time_point> first;
+  int code = endedByRequest;
+  for (int frame = 0; frame < frames; ++frame) {
+    const std::string key = presenter->present(picture);
+    const auto now = std::chrono::steady_clock::now();
+    if (!first) first = now;
+    std::string line = std::to_string(std::chrono::duration<double>(now - *first).count());
+    for (const char ch : key) line += ' ' + std::to_string(static_cast<unsigned char>(ch));
+    report(reportFd, line + "\n");
+    if (key == "\x1b") {
+      code = endedByEscape;
+      break;
+    }
+  }
+  presenter->close();
+  return code;
+}
+
+struct FrameReport {
+  double seconds;
+  std::string key;
+};
+
+std::vector<FrameReport> frameReports(PtyChild& child) {
+  std::vector<FrameReport> frames;
+  std::istringstream lines(testing::readReport(child));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    FrameReport frame{};
+    fields >> frame.seconds;
+    for (int byte; fields >> byte;) frame.key += static_cast<char>(byte);
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+// Writes everything to the child's terminal, reading its output meanwhile
+// (the terminal's input buffer is small, and the child answers nothing
+// while its output waits).
+void typeAll(PtyChild& child, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(child.master, bytes.data(), std::min<std::size_t>(bytes.size(), 512));
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+    testing::readUntil(
+        child, [](const std::string&) { return false; }, 1ms);
+  }
+}
+
 PtyChild startLoop(int columns = 80, int rows = 25, PresenterOptions options = {}) {
   return testing::startInPty(columns, rows, [options](int fd) { return frameLoop(fd, options); });
 }
@@ -107,7 +169,7 @@ TEST(TerminalPresenter, RefusesWithoutATerminal) {
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), couldNotOpen);
     EXPECT_NE(testing::readReport(child), "");
-    EXPECT_EQ(child.output.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(child.output.find(enterSequence), std::string::npos);
   }
 }
 
@@ -274,13 +336,13 @@ TEST(TerminalPresenter, ResizeRedrawsTheWholeFrame) {
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
   testing::readUntil(
       child, [](const std::string&) { return false; }, 100ms);
-  child.output.clear();  // the next frames of an unchanged picture write nothing
+  testing::clearOutput(child);  // the next frames of an unchanged picture write nothing
   ASSERT_FALSE(testing::readUntilContains(child, frameEnd, 200ms)) << child.output;
 
   const winsize wider{30, 120, 0, 0};
   ioctl(child.master, TIOCSWINSZ, &wider);
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 2s));
-  EXPECT_NE(child.output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(child.output.find(clearScreenSequence), std::string::npos);
   EXPECT_NE(child.output.find("\x1b[3;21H"), std::string::npos) << "centred again";
   testing::writeToChild(child, "\x1b");
   ASSERT_TRUE(testing::waitForExit(child, 5s));
@@ -381,11 +443,11 @@ TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
       << "state " << testing::processState(job);
   EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
 
-  child.output.clear();
+  testing::clearOutput(child);
   kill(job, SIGCONT);
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
   EXPECT_EQ(child.output.rfind(enterSequence, 0), 0u);
-  EXPECT_NE(child.output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(child.output.find(clearScreenSequence), std::string::npos);
   EXPECT_NE(child.output.find("\xe2\x96\x8c"), std::string::npos) << "drawn again in full";
   expectRawWhileRunning(child);
 
@@ -394,6 +456,82 @@ TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == endedByEscape) << *status;
   expectPutBack(child);
+}
+
+// A paste froze the clock: each key ended its frame at once and pushed the
+// pace ahead, so the frames after it waited out the whole paste. Keys never
+// end a frame early, one is taken a frame, and the rest wait.
+TEST(TerminalPresenter, TypedKeysNeitherHurryTheFramesNorMoveTheirPace) {
+  constexpr double rate = 10;
+  constexpr int frames = 12;
+  PtyChild child =
+      testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, frames); });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  typeAll(child, std::string(1800, 'k'));  // a paste
+  const auto status = testing::waitForExit(child, 10s);
+  ASSERT_TRUE(status) << "the frames stopped";
+  const std::vector<FrameReport> reports = frameReports(child);
+  ASSERT_EQ(reports.size(), static_cast<std::size_t>(frames));
+  for (std::size_t i = 1; i < reports.size(); ++i) {
+    const double gap = reports[i].seconds - reports[i - 1].seconds;
+    EXPECT_GT(gap, 0.5 / rate) << "frame " << i << " came early";
+    EXPECT_LT(gap, 2.5 / rate) << "frame " << i << " came late";
+  }
+  const auto keyed = std::count_if(reports.begin(), reports.end(),
+                                   [](const FrameReport& f) { return f.key == "k"; });
+  EXPECT_GE(keyed, frames - 3) << "one key a frame once the paste arrived";
+}
+
+// 300 KB of random bytes once scheduled the next frame 81 minutes away.
+TEST(TerminalPresenter, AFloodOfBytesKeepsTheFramesOnTime) {
+  constexpr double rate = 5;
+  constexpr int frames = 8;
+  PtyChild child =
+      testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, frames); });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  std::string flood(300 * 1024, '\0');
+  std::uint32_t seed = 12345;
+  for (char& byte : flood) {
+    seed = seed * 1103515245 + 12345;
+    byte = static_cast<char>(seed >> 16);
+    // No Escape (it would end the run) and no byte the terminal turns into a signal.
+    if (byte == '\x1b' || byte == '\x03' || byte == '\x1a' || byte == '\x1c' || byte == '\x7f')
+      byte = 'r';
+  }
+  const auto floodStart = std::chrono::steady_clock::now();
+  typeAll(child, flood);
+  const std::chrono::duration<double> typing = std::chrono::steady_clock::now() - floodStart;
+  const auto status = testing::waitForExit(child, 10s + std::chrono::seconds(static_cast<int>(typing.count())));
+  ASSERT_TRUE(status) << "the frames stopped";
+  const std::vector<FrameReport> reports = frameReports(child);
+  ASSERT_EQ(reports.size(), static_cast<std::size_t>(frames));
+  const double expected = (frames - 1) / rate;
+  EXPECT_GT(reports.back().seconds, expected - 0.5 / rate);
+  EXPECT_LT(reports.back().seconds, std::max(expected, typing.count()) + 2.5 / rate);
+}
+
+// Keys waiting ahead of Escape are taken one a frame, each in its own full
+// frame; an Escape at the head of the queue ends the frame it is read in.
+TEST(TerminalPresenter, KeysAheadOfEscapeTakeAFrameEachThenEscapeEndsAtOnce) {
+  constexpr double rate = 4;
+  PtyChild child = testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, 100); });
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  testing::writeToChild(child, "ab");
+  usleep(100 * 1000);
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 10s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == endedByEscape);
+  const std::vector<FrameReport> reports = frameReports(child);
+  ASSERT_GE(reports.size(), 3u);
+  const FrameReport& a = reports[reports.size() - 3];
+  const FrameReport& b = reports[reports.size() - 2];
+  const FrameReport& escape = reports.back();
+  EXPECT_EQ(a.key, "a");
+  EXPECT_EQ(b.key, "b");
+  EXPECT_EQ(escape.key, "\x1b");
+  EXPECT_GT(b.seconds - a.seconds, 0.5 / rate) << "b waited out its frame";
+  EXPECT_LT(escape.seconds - b.seconds, 0.5 / rate) << "Escape ended its frame at once";
 }
 
 }  // namespace

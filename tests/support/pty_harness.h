@@ -25,6 +25,42 @@
 
 namespace pelmorin::testing {
 
+// How the terminal on the master side answers the queries a program sends,
+// as a terminal emulator would (answers are given as the output is read);
+// by default a plain terminal without images.
+struct TerminalPersona {
+  std::string attributes = "\x1b[?62;22c";  // the answer to ESC [ c; "" for none
+  bool answersStatus = true;                // ESC [ 5 n
+  bool kittyGraphics = false;               // answers the graphics query
+  int cellWidth = 0;                        // answers ESC [ 16 t, when set
+  int cellHeight = 0;
+  bool pixelsInWindowSize = false;          // the window size gives the text area in pixels
+  int sixelWidth = 0;                       // answers the sixel geometry query, when set
+  int sixelHeight = 0;
+  std::string colourReport;                 // the answer to DECRQSS of SGR, e.g. "1$r0;38:2::1:2:3m"
+};
+
+// The persona of a terminal that shows sixel images, with cells of 10 x 20.
+inline TerminalPersona sixelTerminal() {
+  TerminalPersona persona;
+  persona.attributes = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+  persona.cellWidth = 10;
+  persona.cellHeight = 20;
+  persona.pixelsInWindowSize = true;
+  return persona;
+}
+
+// The persona of a terminal of the kitty graphics protocol, with cells of 10 x 20.
+inline TerminalPersona kittyTerminal() {
+  TerminalPersona persona;
+  persona.attributes = "\x1b[?62;c";
+  persona.kittyGraphics = true;
+  persona.cellWidth = 10;
+  persona.cellHeight = 20;
+  persona.pixelsInWindowSize = true;
+  return persona;
+}
+
 struct PtyChild {
   pid_t pid = -1;
   int master = -1;
@@ -33,6 +69,8 @@ struct PtyChild {
   int report = -1;            // read end of a pipe the child may write to
   std::optional<int> status;  // the wait status, once it has ended
   rusage usage{};             // the child's resource use, once it has ended
+  TerminalPersona persona;    // how the terminal answers
+  std::size_t answered = 0;   // output read up to here has been answered
 
   PtyChild() = default;
   PtyChild(const PtyChild&) = delete;
@@ -46,6 +84,8 @@ struct PtyChild {
     std::swap(report, other.report);
     std::swap(status, other.status);
     std::swap(usage, other.usage);
+    std::swap(persona, other.persona);
+    std::swap(answered, other.answered);
     return *this;
   }
   ~PtyChild() {
@@ -58,17 +98,34 @@ struct PtyChild {
   }
 };
 
-// Runs `body` in a child whose standard streams are the new terminal's
-// slave side; its return value is the exit code. The body gets the write
-// end of the report pipe. The child starts only once `before` is taken.
-inline PtyChild startInPty(int columns, int rows, const std::function<int(int report)>& body) {
-  PtyChild child;
-  int go[2];
-  int report[2];
-  if (pipe(go) != 0 || pipe(report) != 0) return child;
+// The window size a terminal of this persona reports.
+inline winsize windowSize(int columns, int rows, const TerminalPersona& persona) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
+  if (persona.pixelsInWindowSize) {
+    size.ws_xpixel = static_cast<unsigned short>(columns * persona.cellWidth);
+    size.ws_ypixel = static_cast<unsigned short>(rows * persona.cellHeight);
+  }
+  return size;
+}
+
+inline void resizeTerminal(const PtyChild& child, int columns, int rows) {
+  const winsize size = windowSize(columns, rows, child.persona);
+  ioctl(child.master, TIOCSWINSZ, &size);
+}
+
+// Runs `body` in a child whose standard streams are the new terminal's
+// slave side; its return value is the exit code. The body gets the write
+// end of the report pipe. The child starts only once `before` is taken.
+inline PtyChild startInPty(int columns, int rows, const std::function<int(int report)>& body,
+                           const TerminalPersona& persona = {}) {
+  PtyChild child;
+  child.persona = persona;
+  int go[2];
+  int report[2];
+  if (pipe(go) != 0 || pipe(report) != 0) return child;
+  winsize size = windowSize(columns, rows, persona);
   child.pid = forkpty(&child.master, nullptr, nullptr, &size);
   if (child.pid == 0) {
     close(go[1]);
@@ -92,15 +149,19 @@ inline PtyChild startInPty(int columns, int rows, const std::function<int(int re
   return child;
 }
 
-inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>& arguments) {
-  return startInPty(columns, rows, [arguments](int) {
+inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>& arguments,
+                           const TerminalPersona& persona = {}) {
+  return startInPty(
+      columns, rows,
+      [arguments](int) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     return 127;
-  });
+      },
+      persona);
 }
 
 // A shell in miniature, to run as the terminal's session leader: `job` runs
@@ -150,8 +211,58 @@ inline char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
-// Reads what the terminal shows for up to `timeout`; true as soon as
-// `done` holds for the output.
+inline void writeToChild(const PtyChild& child, std::string_view bytes);
+
+// Answers every query in the output read since the last call, in order.
+inline void answerQueries(PtyChild& child) {
+  const TerminalPersona& p = child.persona;
+  const auto cell = [&] {
+    return "\x1b[6;" + std::to_string(p.cellHeight) + ";" + std::to_string(p.cellWidth) + "t";
+  };
+  const auto sixel = [&] {
+    return "\x1b[?2;0;" + std::to_string(p.sixelWidth) + ";" + std::to_string(p.sixelHeight) + "S";
+  };
+  // Each query and its answer ("" for none); the graphics query runs to its ST.
+  const std::vector<std::pair<std::string, std::string>> queries = {
+      {"\x1b[c", p.attributes},
+      {"\x1b[5n", p.answersStatus ? "\x1b[0n" : ""},
+      {"\x1b[16t", p.cellWidth > 0 ? cell() : ""},
+      {"\x1b[?2;1;0S", p.sixelWidth > 0 ? sixel() : ""},
+      {"\x1b_Gi=31,", p.kittyGraphics ? "\x1b_Gi=31;OK\x1b\\" : ""},
+      {"\x1bP$qm\x1b\\", p.colourReport.empty() ? "" : "\x1bP" + p.colourReport + "\x1b\\"},
+  };
+  const std::string& out = child.output;
+  std::size_t at = std::min(child.answered, out.size());
+  while ((at = out.find('\x1b', at)) != std::string::npos) {
+    const std::string_view rest = std::string_view(out).substr(at);
+    std::size_t length = 1;
+    bool cut = false;
+    for (const auto& [query, answer] : queries) {
+      if (rest.size() < query.size() && std::string_view(query).starts_with(rest)) cut = true;
+      if (!rest.starts_with(query)) continue;
+      length = query.size();
+      if (query.starts_with("\x1b_G")) {
+        const std::size_t end = rest.find("\x1b\\");
+        if (end == std::string_view::npos) cut = true;
+        length = end + 2;
+      }
+      if (!cut && !answer.empty()) writeToChild(child, answer);
+      break;
+    }
+    if (cut) break;  // the rest is still to come
+    at += length;
+  }
+  child.answered = at == std::string::npos ? out.size() : at;
+}
+
+// Forgets the output read so far.
+inline void clearOutput(PtyChild& child) {
+  child.output.clear();
+  child.answered = 0;
+}
+
+// Reads what the terminal shows for up to `timeout`, answering queries as
+// it goes; true as soon as `done` holds for the output.
 inline bool readUntil(PtyChild& child, const std::function<bool(const std::string&)>& done,
                       std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -163,8 +274,12 @@ inline bool readUntil(PtyChild& child, const std::function<bool(const std::strin
     if (poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 50))) <= 0) continue;
     char buffer[4096];
     const ssize_t n = read(child.master, buffer, sizeof buffer);
-    if (n > 0) child.output.append(buffer, static_cast<std::size_t>(n));
-    else if (n < 0 && errno != EAGAIN && errno != EINTR) return done(child.output);  // slave closed
+    if (n > 0) {
+      child.output.append(buffer, static_cast<std::size_t>(n));
+      answerQueries(child);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return done(child.output);  // slave closed
+    }
   }
   return true;
 }
