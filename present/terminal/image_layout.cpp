@@ -26,8 +26,10 @@ ImageLayout layoutImage(const ImageArea& area) {
   const int cellWidth = std::max(1, area.cell.width);
   const int cellHeight = std::max(1, area.cell.height);
   const int rows = std::max(1, area.keepLastRow ? area.rows - 1 : area.rows);
-  std::int64_t spaceWide = std::max(1, area.columns) * static_cast<std::int64_t>(cellWidth);
-  std::int64_t spaceTall = rows * static_cast<std::int64_t>(cellHeight);
+  const std::int64_t terminalWide = std::max(1, area.columns) * static_cast<std::int64_t>(cellWidth);
+  const std::int64_t terminalTall = rows * static_cast<std::int64_t>(cellHeight);
+  std::int64_t spaceWide = terminalWide;
+  std::int64_t spaceTall = terminalTall;
   if (area.limit) {
     spaceWide = std::min<std::int64_t>(spaceWide, std::max(1, area.limit->width));
     spaceTall = std::min<std::int64_t>(spaceTall, std::max(1, area.limit->height));
@@ -42,9 +44,9 @@ ImageLayout layoutImage(const ImageArea& area) {
   ImageLayout layout;
   layout.width = static_cast<int>(std::max<std::int64_t>(1, width));
   layout.height = static_cast<int>(std::max<std::int64_t>(1, height));
-  centre(static_cast<int>(spaceWide), layout.width, cellWidth, area.pixelOffsets, layout.column,
+  centre(static_cast<int>(terminalWide), layout.width, cellWidth, area.pixelOffsets, layout.column,
          layout.offsetX);
-  centre(static_cast<int>(spaceTall), layout.height, cellHeight, area.pixelOffsets, layout.row,
+  centre(static_cast<int>(terminalTall), layout.height, cellHeight, area.pixelOffsets, layout.row,
          layout.offsetY);
   return layout;
 }
