@@ -53,13 +53,40 @@ ImageLayout layoutImage(const ImageArea& area) {
 
 ScaleMap scaleMapFor(const ImageLayout& layout) {
   ScaleMap map;
-  map.columnOf.resize(static_cast<std::size_t>(layout.width));
-  map.rowOf.resize(static_cast<std::size_t>(layout.height));
-  for (int x = 0; x < layout.width; ++x)
-    map.columnOf[x] = static_cast<std::uint16_t>(picturePixelOf(x, layout.width, screenWidth));
-  for (int y = 0; y < layout.height; ++y)
-    map.rowOf[y] = static_cast<std::uint16_t>(picturePixelOf(y, layout.height, screenHeight));
+  const auto fill = [](int shownSize, int pictureSize, std::vector<std::uint16_t>& of,
+                       std::vector<std::uint16_t>& first, std::vector<std::uint16_t>& end) {
+    of.resize(static_cast<std::size_t>(shownSize));
+    first.resize(of.size());
+    end.resize(of.size());
+    for (int i = 0; i < shownSize; ++i) {
+      const int centre = picturePixelOf(i, shownSize, pictureSize);
+      const auto edge = [&](int shown) {
+        return static_cast<int>(static_cast<std::int64_t>(shown) * pictureSize / shownSize);
+      };
+      of[i] = static_cast<std::uint16_t>(centre);
+      // Larger than the picture, a shown pixel lies within one picture pixel.
+      const bool smaller = shownSize < pictureSize;
+      first[i] = static_cast<std::uint16_t>(smaller ? std::min(centre, edge(i)) : centre);
+      end[i] = static_cast<std::uint16_t>(smaller ? std::max(centre + 1, edge(i + 1)) : centre + 1);
+    }
+  };
+  fill(layout.width, screenWidth, map.columnOf, map.firstColumn, map.endColumn);
+  fill(layout.height, screenHeight, map.rowOf, map.firstRow, map.endRow);
   return map;
+}
+
+void scaleRow(const Picture& picture, const ScaleMap& map, int row, std::uint8_t* out) {
+  const std::uint8_t* centre = &picture.pixels[map.rowOf[row] * screenWidth];
+  const std::size_t width = map.columnOf.size();
+  for (std::size_t x = 0; x < width; ++x) out[x] = centre[map.columnOf[x]];
+  const bool narrower = width < static_cast<std::size_t>(screenWidth);
+  const bool shorter = map.endRow[row] - map.firstRow[row] > 1;
+  if (!narrower && !shorter) return;
+  for (std::size_t x = 0; x < width; ++x) {
+    for (int y = map.firstRow[row]; y < map.endRow[row] && out[x] == 0; ++y)
+      for (int c = map.firstColumn[x]; c < map.endColumn[x] && out[x] == 0; ++c)
+        out[x] = picture.pixels[y * screenWidth + c];
+  }
 }
 
 }  // namespace pelmorin

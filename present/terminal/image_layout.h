@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/picture.h"
 #include "present/terminal/probe.h"
 
 namespace pelmorin {
@@ -42,11 +43,20 @@ inline int picturePixelOf(int shown, int shownSize, int pictureSize) {
                           (2 * static_cast<std::int64_t>(shownSize)));
 }
 
-// picturePixelOf for every shown column and row of a layout.
+// For every shown column and row of a layout, the picture pixel it takes
+// (picturePixelOf) and the span of picture pixels under it, wider than one
+// only where the image is smaller than the picture.
 struct ScaleMap {
   std::vector<std::uint16_t> columnOf;
   std::vector<std::uint16_t> rowOf;
+  std::vector<std::uint16_t> firstColumn, endColumn;  // end is one past the span
+  std::vector<std::uint16_t> firstRow, endRow;
 };
 ScaleMap scaleMapFor(const ImageLayout& layout);
+
+// The colours of one shown row: each shown pixel the colour of one picture
+// pixel, the one it takes where that is lit, else a lit one under it, so
+// that a line one pixel wide stays where the image is smaller.
+void scaleRow(const Picture& picture, const ScaleMap& map, int row, std::uint8_t* out);
 
 }  // namespace pelmorin

@@ -122,6 +122,37 @@ TEST_P(ImageProtocol, AnUnchangedPictureSendsNothing) {
   EXPECT_EQ(image.difference(picture), "");
 }
 
+// Smaller than the picture, a shown pixel takes a lit pixel under it before
+// black, so that lines one pixel wide stay.
+TEST_P(ImageProtocol, ThinLinesStayInAnImageSmallerThanThePicture) {
+  const Terminal terminal{40, 12, {10, 20}};
+  ImageTerminal image(GetParam(), terminal);
+  ASSERT_LT(image.layout().width, screenWidth);
+  Picture picture;
+  for (int y = 0; y < screenHeight; ++y) picture.at(321, y) = 14;
+  for (int x = 0; x < screenWidth; ++x) picture.at(x, 99) = 13;
+  image.show(picture);
+  const ImageLayout& layout = image.layout();
+  const ScaleMap map = scaleMapFor(layout);
+  const int left = layout.column * terminal.cell.width + layout.offsetX;
+  const int top = layout.row * terminal.cell.height + layout.offsetY;
+  std::set<int> columnsWithYellow;
+  std::set<int> rowsWithMagenta;
+  for (int y = 0; y < layout.height; ++y)
+    for (int x = 0; x < layout.width; ++x) {
+      const int shown = image.screen().pixel(left + x, top + y);
+      if (shown == 14) columnsWithYellow.insert(x);
+      if (shown == 13) rowsWithMagenta.insert(y);
+      bool under = false;  // the colour of a picture pixel under it
+      for (int py = map.firstRow[y]; py < map.endRow[y]; ++py)
+        for (int px = map.firstColumn[x]; px < map.endColumn[x]; ++px)
+          under = under || picture.at(px, py) == shown;
+      ASSERT_TRUE(under) << x << ", " << y;
+    }
+  EXPECT_EQ(columnsWithYellow.size(), 1u);
+  EXPECT_FALSE(rowsWithMagenta.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, ImageProtocol, ::testing::Values(Protocol::kitty, Protocol::sixel),
                          [](const auto& test) {
                            return std::string(test.param == Protocol::kitty ? "kitty" : "sixel");

@@ -54,12 +54,11 @@ void KittyEncoder::encode(const Picture& picture, std::string& out) {
   scaled_.resize(width * static_cast<std::size_t>(layout_.height));
   for (int y = 0; y < layout_.height; ++y) {
     std::uint8_t* line = &scaled_[static_cast<std::size_t>(y) * width];
-    if (y > 0 && map_.rowOf[y] == map_.rowOf[y - 1]) {
+    if (y > 0 && map_.firstRow[y] == map_.firstRow[y - 1] && map_.endRow[y] == map_.endRow[y - 1]) {
       std::memcpy(line, line - width, width);
       continue;
     }
-    const std::uint8_t* source = &picture.pixels[map_.rowOf[y] * screenWidth];
-    for (std::size_t x = 0; x < width; ++x) line[x] = source[map_.columnOf[x]];
+    scaleRow(picture, map_, y, line);
   }
   png_.clear();
   if (!encodeIndexedPng(scaled_.data(), layout_.width, layout_.height, png_, PngEffort::fastest))

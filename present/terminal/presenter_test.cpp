@@ -12,10 +12,12 @@
 #include <sstream>
 #include <vector>
 
+#include "present/terminal/kitty.h"
 #include "present/terminal/output.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/session.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_screen.h"
 
 namespace pelmorin {
 namespace {
@@ -532,6 +534,134 @@ TEST(TerminalPresenter, KeysAheadOfEscapeTakeAFrameEachThenEscapeEndsAtOnce) {
   EXPECT_EQ(escape.key, "\x1b");
   EXPECT_GT(b.seconds - a.seconds, 0.5 / rate) << "b waited out its frame";
   EXPECT_LT(escape.seconds - b.seconds, 0.5 / rate) << "Escape ended its frame at once";
+}
+
+// What a terminal of that persona shows after the child's output.
+testing::TerminalScreen screenAfter(const PtyChild& child, int columns, int rows) {
+  const testing::TerminalPersona& p = child.persona;
+  testing::TerminalScreen screen(columns, rows, std::max(1, p.cellWidth), std::max(1, p.cellHeight));
+  screen.feed(child.output);
+  return screen;
+}
+
+// The picture's pixels are somewhere on the screen: its yellow line and
+// nothing else lit.
+bool showsTheLineAsAnImage(const testing::TerminalScreen& screen) {
+  int yellow = 0;
+  int other = 0;
+  for (int y = 0; y < screen.pixelHeight(); ++y)
+    for (int x = 0; x < screen.pixelWidth(); ++x) {
+      const int colour = screen.pixel(x, y);
+      if (colour == 14) ++yellow;
+      else if (colour > 0) ++other;
+    }
+  return yellow > 0 && other == 0;
+}
+
+struct PersonaCase {
+  const char* name;
+  testing::TerminalPersona persona;
+  TerminalGraphics asked;
+  const char* shows;  // what the frames hold: an image string or the line's half block
+};
+
+void PrintTo(const PersonaCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalKind : public ::testing::TestWithParam<PersonaCase> {};
+
+TEST_P(TerminalKind, GetsTheBestPictureItAnswersThatItShows) {
+  const PersonaCase& c = GetParam();
+  PresenterOptions options;
+  options.graphics = c.asked;
+  PtyChild child = testing::startInPty(
+      80, 25, [options](int fd) { return frameLoop(fd, options); }, c.persona);
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s)) << child.output;
+  EXPECT_NE(child.output.find(c.shows), std::string::npos) << ::testing::PrintToString(child.output.substr(0, 300));
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == endedByEscape);
+  EXPECT_EQ(testing::readReport(child), "") << "no answer came out as a key";
+  const testing::TerminalScreen screen = screenAfter(child, 80, 25);
+  EXPECT_EQ(screen.faults(), "");
+  expectPutBack(child);
+}
+
+testing::TerminalPersona silent() {
+  testing::TerminalPersona persona;
+  persona.attributes = "";
+  persona.answersStatus = false;
+  return persona;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personas, TerminalKind,
+    // clang-format off
+    ::testing::Values(
+        PersonaCase{"sixel", testing::sixelTerminal(), TerminalGraphics::automatic, "\x1bP0;1;0q"},
+        PersonaCase{"kitty", testing::kittyTerminal(), TerminalGraphics::automatic, "\x1b_Ga=T,f=100"},
+        PersonaCase{"plain", {}, TerminalGraphics::automatic, "\xe2\x96\x8c"},
+        PersonaCase{"cellsByHand", testing::kittyTerminal(), TerminalGraphics::cells, "\xe2\x96\x8c"},
+        PersonaCase{"sixelByHand", [] { auto p = testing::sixelTerminal(); p.attributes = "\x1b[?62c"; return p; }(),
+                    TerminalGraphics::sixel, "\x1bP0;1;0q"},
+        PersonaCase{"answersNothing", silent(), TerminalGraphics::automatic, "\xe2\x96\x8c"}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TerminalPresenter, ImagesShowThePictureAndFollowAResize) {
+  for (const auto& persona : {testing::sixelTerminal(), testing::kittyTerminal()}) {
+    PtyChild child = testing::startInPty(
+        90, 30, [](int fd) { return frameLoop(fd); }, persona);
+    ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+    testing::readUntil(
+        child, [](const std::string&) { return false; }, 200ms);
+    EXPECT_TRUE(showsTheLineAsAnImage(screenAfter(child, 90, 30)));
+    // Smaller than 80 x 25: the image still shows, scaled down.
+    testing::resizeTerminal(child, 40, 12);
+    testing::clearOutput(child);
+    ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 2s));
+    testing::readUntil(
+        child, [](const std::string&) { return false; }, 200ms);
+    const testing::TerminalScreen small = screenAfter(child, 40, 12);
+    EXPECT_TRUE(showsTheLineAsAnImage(small)) << ::testing::PrintToString(child.output.substr(0, 400));
+    EXPECT_EQ(small.faults(), "");
+    EXPECT_EQ(child.output.find("needs 80 x 25"), std::string::npos);
+    testing::writeToChild(child, "\x1b");
+    ASSERT_TRUE(testing::waitForExit(child, 5s));
+    if (persona.kittyGraphics) {
+      EXPECT_NE(child.output.rfind(kittyDeleteImages), std::string::npos) << "its images taken away";
+    }
+  }
+}
+
+// Answers that come after the start-up wait are still no keys.
+TEST(TerminalPresenter, LateAnswersNeverReachTheChartAsKeys) {
+  PtyChild child = testing::startInPty(
+      80, 25, [](int fd) { return frameLoop(fd); }, silent());
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  testing::writeToChild(child, "\x1b[?62;4c\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[0n");
+  testing::writeToChild(child, "z");
+  testing::readUntil(
+      child, [](const std::string&) { return false; }, 300ms);
+  testing::writeToChild(child, "\x1b");
+  ASSERT_TRUE(testing::waitForExit(child, 5s));
+  EXPECT_EQ(testing::readReport(child), "122 \n") << "only the z";
+}
+
+// Each frame opens synchronized output and closes it once; leaving closes
+// nothing more (kitty warned of it on every exit).
+TEST(TerminalPresenter, SynchronizedOutputIsClosedOncePerFrameAndNeverAgain) {
+  PresenterOptions fast;
+  fast.framesPerSecond = 200;
+  PtyChild child = testing::startInPty(80, 25, [fast](int fd) { return frameLoop(fd, fast, 60, true); });
+  const auto status = testing::waitForExit(child, 10s);
+  ASSERT_TRUE(status);
+  const testing::TerminalScreen screen = screenAfter(child, 80, 25);
+  EXPECT_EQ(screen.faults(), "");
+  EXPECT_GT(screen.framesEnded(), 10);
+  EXPECT_FALSE(screen.synchronizing());
+  EXPECT_TRUE(child.output.ends_with(terminalLeaveSequence));
+  EXPECT_EQ(terminalLeaveSequence.find(endSynchronizedOutput), std::string::npos);
 }
 
 }  // namespace

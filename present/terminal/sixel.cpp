@@ -44,8 +44,6 @@ void SixelEncoder::setLayout(const ImageLayout& layout, int cellHeight) {
   layout_ = layout;
   cellHeight_ = std::max(1, cellHeight);
   map_ = scaleMapFor(layout_);
-  std::fill(repeats_.begin(), repeats_.end(), 0);
-  for (const std::uint16_t column : map_.columnOf) ++repeats_[column];
   shown_ = false;
 }
 
@@ -69,7 +67,8 @@ void SixelEncoder::encode(const Picture& picture, std::string& out) {
     const auto rowChanged = [&](int r) {
       const int end = std::min(layout_.height, (r + 1) * cellHeight_);
       for (int y = r * cellHeight_; y < end; ++y)
-        if (changed[map_.rowOf[y]]) return true;
+        for (int source = map_.firstRow[y]; source < map_.endRow[y]; ++source)
+          if (changed[source]) return true;
       return false;
     };
     if (!rowChanged(row)) {
@@ -102,13 +101,25 @@ void SixelEncoder::appendImage(const Picture& picture, int first, int last, std:
 // colour's last pixel.
 void SixelEncoder::appendBand(const Picture& picture, int first, int end, unsigned& defined,
                               std::string& out) {
-  std::array<const std::uint8_t*, bandRows> lines{};
+  const std::size_t width = static_cast<std::size_t>(layout_.width);
+  rows_.resize(bandRows * width);
   const int count = end - first;
-  unsigned present = 0;
   for (int k = 0; k < count; ++k) {
-    lines[k] = &picture.pixels[map_.rowOf[first + k] * screenWidth];
-    if (k > 0 && lines[k] == lines[k - 1]) continue;
-    for (int x = 0; x < screenWidth; ++x) present |= 1u << (lines[k][x] & 15);
+    std::uint8_t* row = &rows_[k * width];
+    const int y = first + k;
+    if (k > 0 && map_.firstRow[y] == map_.firstRow[y - 1] && map_.endRow[y] == map_.endRow[y - 1])
+      std::memcpy(row, row - width, width);
+    else scaleRow(picture, map_, y, row);
+  }
+  // Each colour's sixels across the band, built in one pass over it.
+  unsigned present = 0;
+  for (std::size_t x = 0; x < width * count; ++x) present |= 1u << (rows_[x] & 15);
+  for (int colour = 0; colour < 16; ++colour)
+    if (present & (1u << colour)) sixels_[colour].assign(width, 0);
+  for (int k = 0; k < count; ++k) {
+    const std::uint8_t* row = &rows_[k * width];
+    for (std::size_t x = 0; x < width; ++x)
+      sixels_[row[x] & 15][x] |= static_cast<std::uint8_t>(1u << k);
   }
   bool firstPass = true;
   for (int colour = 0; colour < 16; ++colour) {
@@ -117,31 +128,21 @@ void SixelEncoder::appendBand(const Picture& picture, int first, int end, unsign
     firstPass = false;
     appendColour(colour, !(defined & (1u << colour)), out);
     defined |= 1u << colour;
-    char run = 0;
-    int length = 0;
+    const std::vector<std::uint8_t>& line = sixels_[colour];
     int blank = 0;  // empty sixels so far: written only if something follows
-    const auto endRun = [&] {
-      if (run == '?') {
+    for (std::size_t x = 0; x < width;) {
+      std::size_t next = x + 1;
+      while (next < width && line[next] == line[x]) ++next;
+      const int length = static_cast<int>(next - x);
+      if (line[x] == 0) {
         blank += length;
-      } else if (length > 0) {
+      } else {
         appendRun('?', blank, out);
-        appendRun(run, length, out);
+        appendRun(static_cast<char>('?' + line[x]), length, out);
         blank = 0;
       }
-      length = 0;
-    };
-    for (int x = 0; x < screenWidth; ++x) {
-      if (repeats_[x] == 0) continue;
-      int bits = 0;
-      for (int k = 0; k < count; ++k) bits |= ((lines[k][x] & 15) == colour) << k;
-      const char sixel = static_cast<char>('?' + bits);
-      if (sixel != run) {
-        endRun();
-        run = sixel;
-      }
-      length += repeats_[x];
+      x = next;
     }
-    endRun();
   }
 }
 

@@ -5,6 +5,8 @@
 // takes all of it. Each is drawn at its place. Pure: it only builds strings.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ class SixelEncoder {
   ImageLayout layout_;
   int cellHeight_ = 1;
   ScaleMap map_ = scaleMapFor(layout_);
-  std::vector<int> repeats_ = std::vector<int>(screenWidth, 0);  // shown columns per picture column
+  std::vector<std::uint8_t> rows_;                   // the band's shown rows
+  std::array<std::vector<std::uint8_t>, 16> sixels_;  // each colour's sixels across the band
   Picture previous_{};
   bool shown_ = false;
 };

@@ -386,6 +386,7 @@ class TerminalScreen {
     chunking_ = more;
     if (more) return;
     auto& k = graphicsKeys_;
+    if (k["a"] == "q") return;  // the start-up query
     if (k["a"] == "d") {
       placements_.clear();
       return;

@@ -1,0 +1,187 @@
+#include "present/terminal/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace pelmorin {
+namespace {
+
+TerminalEnvironment utf8(std::string term) {
+  TerminalEnvironment e;
+  e.term = std::move(term);
+  e.codeset = "UTF-8";
+  return e;
+}
+
+TerminalAnswers answered(std::initializer_list<TerminalReport> reports) {
+  TerminalAnswers answers;
+  for (const TerminalReport& report : reports) noteAnswer(answers, report);
+  return answers;
+}
+
+TEST(TerminalAnswers, AreReadFromTheTerminalsOwnReplies) {
+  const TerminalAnswers xterm = answered({{'[', "?63;1;2;4;6;9;15;16;22;28c"},
+                                          {'[', "0n"},
+                                          {'[', "?2;0;640;408S"},
+                                          {'P', "1$r0;38:2::1:2:3m"}});
+  EXPECT_TRUE(xterm.deviceAttributes);
+  EXPECT_TRUE(xterm.sixel);
+  EXPECT_TRUE(xterm.status);
+  EXPECT_FALSE(xterm.kittyGraphics);
+  EXPECT_EQ(xterm.sixelLimit, (PixelSize{640, 408}));
+  EXPECT_EQ(xterm.reportedDepth, ColourDepth::trueColour);
+
+  const TerminalAnswers kitty =
+      answered({{'_', "Gi=31;OK"}, {'[', "6;20;9t"}, {'P', "1$r38:2:1:2:3m"}, {'[', "?62;c"}});
+  EXPECT_TRUE(kitty.kittyGraphics);
+  EXPECT_FALSE(kitty.sixel);
+  EXPECT_EQ(kitty.cell, (PixelSize{9, 20}));
+  EXPECT_EQ(kitty.reportedDepth, ColourDepth::trueColour);
+
+  // mlterm shows a colour set by its numbers from the 256-colour palette.
+  EXPECT_EQ(answered({{'P', "1$r38;5;16m"}}).reportedDepth, ColourDepth::palette256);
+  // A class of 4 is no sixel; the graphics query failing is no support.
+  EXPECT_FALSE(answered({{'[', "?4;6c"}}).sixel);
+  EXPECT_FALSE(answered({{'_', "Gi=31;ENOTSUPPORTED:no"}}).kittyGraphics);
+  EXPECT_FALSE(answered({{'P', "0$r"}}).reportedDepth.has_value());
+}
+
+struct ChoiceCase {
+  const char* name;
+  TerminalEnvironment environment;
+  TerminalAnswers answers;
+  PresenterOptions options;
+  TerminalGraphics graphics;
+  TerminalCharset charset;
+  ColourDepth depth;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class Choice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Choice, IsTheBestTheTerminalShows) {
+  const ChoiceCase& c = GetParam();
+  const TerminalChoice choice = chooseFor(c.environment, c.answers, c.options);
+  EXPECT_EQ(choice.graphics, c.graphics);
+  EXPECT_EQ(choice.charset, c.charset);
+  EXPECT_EQ(choice.depth, c.depth);
+}
+
+PresenterOptions graphics(TerminalGraphics g) {
+  PresenterOptions o;
+  o.graphics = g;
+  return o;
+}
+
+PresenterOptions charset(TerminalCharset c) {
+  PresenterOptions o;
+  o.charset = c;
+  return o;
+}
+
+TerminalEnvironment withCodeset(TerminalEnvironment e, std::string codeset) {
+  e.codeset = std::move(codeset);
+  return e;
+}
+
+TerminalEnvironment console(std::optional<bool> blocks) {
+  TerminalEnvironment e = utf8("linux");
+  e.consoleFontHasBlocks = blocks;
+  return e;
+}
+
+const TerminalAnswers sixelAnswers = answered({{'[', "?63;4c"}});
+const TerminalAnswers kittyAnswers = answered({{'_', "Gi=31;OK"}, {'[', "?62;4c"}});
+const TerminalAnswers plainAnswers = answered({{'[', "?62;22c"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Choice,
+    // clang-format off
+    ::testing::Values(
+        ChoiceCase{"xtermWithSixel", utf8("xterm"), sixelAnswers, {},
+                   TerminalGraphics::sixel, TerminalCharset::blocks, ColourDepth::ansi16},
+        ChoiceCase{"kittyBeforeSixel", utf8("xterm-kitty"), kittyAnswers, {},
+                   TerminalGraphics::kitty, TerminalCharset::quadrants, ColourDepth::trueColour},
+        ChoiceCase{"plainXterm256", utf8("xterm-256color"), plainAnswers, {},
+                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::palette256},
+        ChoiceCase{"trueColourByAnswer", utf8("rxvt-unicode-256color"),
+                   answered({{'P', "1$r0;38:2::1:2:3m"}}), {},
+                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::trueColour},
+        ChoiceCase{"trueColourByTerm", utf8("xterm-direct"), plainAnswers, {},
+                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::trueColour},
+        ChoiceCase{"eightBitLocale", withCodeset(utf8("xterm"), "ISO-8859-1"), plainAnswers, {},
+                   TerminalGraphics::cells, TerminalCharset::ascii, ColourDepth::ansi16},
+        ChoiceCase{"cLocale", withCodeset(utf8("xterm-kitty"), "ANSI_X3.4-1968"), kittyAnswers, {},
+                   TerminalGraphics::kitty, TerminalCharset::ascii, ColourDepth::trueColour},
+        ChoiceCase{"consoleWithBlocks", console(true), plainAnswers, {},
+                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::ansi16},
+        ChoiceCase{"consoleLatinFont", console(false), plainAnswers, {},
+                   TerminalGraphics::cells, TerminalCharset::ascii, ColourDepth::ansi16},
+        ChoiceCase{"consoleUnknownFont", console(std::nullopt), plainAnswers, {},
+                   TerminalGraphics::cells, TerminalCharset::ascii, ColourDepth::ansi16},
+        ChoiceCase{"cellsByHand", utf8("xterm-kitty"), kittyAnswers,
+                   graphics(TerminalGraphics::cells),
+                   TerminalGraphics::cells, TerminalCharset::quadrants, ColourDepth::trueColour},
+        ChoiceCase{"sixelByHand", utf8("xterm"), plainAnswers, graphics(TerminalGraphics::sixel),
+                   TerminalGraphics::sixel, TerminalCharset::blocks, ColourDepth::ansi16},
+        ChoiceCase{"sextantsByHand", withCodeset(utf8("xterm"), "C"), plainAnswers,
+                   charset(TerminalCharset::sextants),
+                   TerminalGraphics::cells, TerminalCharset::sextants, ColourDepth::ansi16},
+        ChoiceCase{"noAnswerAtAll", utf8("vt100"), {}, {},
+                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::ansi16}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Choice, FramesAreAcknowledgedByWhatTheTerminalAnswered) {
+  const TerminalEnvironment e = utf8("xterm");
+  EXPECT_EQ(chooseFor(e, answered({{'[', "0n"}, {'[', "?62c"}}), {}).acknowledgement, "\x1b[5n");
+  EXPECT_EQ(chooseFor(e, answered({{'[', "?62c"}}), {}).acknowledgement, "\x1b[c");
+  EXPECT_EQ(chooseFor(e, {}, {}).acknowledgement, "");
+}
+
+TEST(Queries, EndWithTheDeviceAttributesAndSpareTheConsole) {
+  const std::string xterm = firstQueries(utf8("xterm"), {});
+  EXPECT_TRUE(xterm.ends_with("\x1b[5n\x1b[c"));
+  EXPECT_NE(xterm.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), std::string::npos);
+  EXPECT_NE(xterm.find("\x1b[16t"), std::string::npos);
+  EXPECT_NE(xterm.find("\x1bP$qm\x1b\\"), std::string::npos);
+
+  // The Linux console prints strings it does not know.
+  EXPECT_EQ(firstQueries(console(true), {}), "\x1b[5n\x1b[c");
+  // COLORTERM already says it; characters only need no sizes.
+  TerminalEnvironment trueColour = utf8("xterm");
+  trueColour.colorterm = "truecolor";
+  const std::string cells = firstQueries(trueColour, graphics(TerminalGraphics::cells));
+  EXPECT_EQ(cells, "\x1b[5n\x1b[c");
+
+  EXPECT_TRUE(wantsSixelQueries(sixelAnswers, {}));
+  EXPECT_FALSE(wantsSixelQueries(kittyAnswers, {}));
+  EXPECT_FALSE(wantsSixelQueries(plainAnswers, {}));
+  EXPECT_TRUE(wantsSixelQueries(plainAnswers, graphics(TerminalGraphics::sixel)));
+}
+
+TEST(Environment, TellsTheCharacterSetsAndTheTerminalsApart) {
+  EXPECT_TRUE(isUtf8("UTF-8"));
+  EXPECT_TRUE(isUtf8("utf8"));
+  EXPECT_FALSE(isUtf8("ANSI_X3.4-1968"));
+  EXPECT_FALSE(isUtf8("ISO-8859-1"));
+  EXPECT_FALSE(isUtf8(""));
+  EXPECT_TRUE(cannotPlaceCursor(utf8("dumb")));
+  EXPECT_FALSE(cannotPlaceCursor(utf8("xterm")));
+  EXPECT_TRUE(holdsHalfBlocks({U'\u2580', U'\u2584', U'\u2588', U'\u258C', U'\u2590', U'A'}));
+  // Lat15 and its kind: only the full block and the shades.
+  EXPECT_FALSE(holdsHalfBlocks({U'\u2588', U'\u2591', U'\u2592', U'A'}));
+}
+
+TEST(CellPixels, ComeFromTheWindowSizeElseTheTerminalsAnswer) {
+  TerminalAnswers answers;
+  EXPECT_EQ(cellPixels(80, 24, {644, 412}, answers), (PixelSize{8, 17}));  // xterm's border
+  EXPECT_FALSE(cellPixels(80, 24, {0, 0}, answers).has_value());
+  answers.cell = PixelSize{9, 20};
+  EXPECT_EQ(cellPixels(80, 24, {0, 0}, answers), (PixelSize{9, 20}));
+}
+
+}  // namespace
+}  // namespace pelmorin
