@@ -9,9 +9,12 @@
 #include <cmath>
 #include <csignal>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include "platform/screen.h"
+#include "present/terminal/cells.h"
 #include "present/terminal/kitty.h"
 #include "present/terminal/output.h"
 #include "present/terminal/presenter.h"
@@ -662,6 +665,105 @@ TEST(TerminalPresenter, SynchronizedOutputIsClosedOncePerFrameAndNeverAgain) {
   EXPECT_FALSE(screen.synchronizing());
   EXPECT_TRUE(child.output.ends_with(terminalLeaveSequence));
   EXPECT_EQ(terminalLeaveSequence.find(endSynchronizedOutput), std::string::npos);
+}
+
+// A frame's picture for the slow link: its number as text at the top left,
+// and a line that moves a column a frame across rows 5 to 20.
+Picture numberedPicture(int frame) {
+  Screen screen;
+  screen.setTextColour(15);
+  screen.locateCursor(1, 1);
+  std::string number = std::to_string(frame);
+  screen.printText(std::string(6 - number.size(), '0') + number);
+  const float x = static_cast<float>(8 * (frame % 80) + 3);
+  screen.drawLine(x, 32, x, 167, 10);
+  return screen.picture();
+}
+
+// The terminal's side of a link that carries 2,000 bytes a second: what the
+// chart sent 30 s of frames to must stay less than a second behind, frames
+// in between being dropped, and the last picture must arrive whole.
+TEST(TerminalPresenter, ASlowLinkStaysLessThanASecondBehindAndEndsWhole) {
+  constexpr double rate = 60;
+  constexpr int frames = 30 * 60;
+  constexpr int bytesPerSecond = 2000;
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("COLORTERM");
+    PresenterOptions options;
+    options.framesPerSecond = rate;
+    std::string error;
+    auto presenter = openTerminalPresenter(options, error);
+    if (!presenter) return couldNotOpen;
+    const auto start = std::chrono::steady_clock::now();
+    report(fd, std::to_string(start.time_since_epoch().count()) + "\n");
+    for (int frame = 0; frame < frames; ++frame) presenter->present(numberedPicture(frame));
+    // The last picture stays while the link catches up.
+    const Picture last = numberedPicture(frames - 1);
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+      if (presenter->present(last) == "\x1b") break;
+    }
+    presenter->close();
+    return 0;
+  });
+  ASSERT_GT(child.pid, 0);
+  testing::TerminalScreen screen(80, 25, 1, 1);
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> start;
+  double worstLateLag = 0;
+  int lastShown = -1;
+  std::set<int> shown;
+  const Clock::time_point begin = Clock::now();
+  std::size_t fed = 0;
+  int framesSeen = 0;
+  // Reads a twentieth of a second's worth every twentieth of a second.
+  while (Clock::now() - begin < std::chrono::seconds(45)) {
+    usleep(50 * 1000);
+    char buffer[bytesPerSecond / 20];
+    const ssize_t n = read(child.master, buffer, sizeof buffer);
+    if (n <= 0) continue;
+    child.output.append(buffer, static_cast<std::size_t>(n));
+    testing::answerQueries(child);
+    // Up to the end of the last whole frame: a frame is read when it is all there.
+    const std::size_t end = child.output.rfind(frameEnd);
+    if (end == std::string::npos || end + frameEnd.size() <= fed) continue;
+    screen.feed(std::string_view(child.output).substr(fed, end + frameEnd.size() - fed));
+    fed = end + frameEnd.size();
+    if (!start) {
+      const std::string line = testing::readReportLine(child);
+      if (!line.empty()) start = Clock::time_point(Clock::duration(std::stoll(line)));
+    }
+    if (screen.framesEnded() == framesSeen) continue;
+    framesSeen = screen.framesEnded();
+    std::string number;
+    for (int column = 0; column < 6; ++column) number += static_cast<char>(screen.cell(column, 0).symbol);
+    if (number.find_first_not_of("0123456789") != std::string::npos || !start) continue;
+    const int frame = std::stoi(number);
+    shown.insert(frame);
+    lastShown = frame;
+    const double lag = std::chrono::duration<double>(Clock::now() - (*start + std::chrono::duration<double>(frame / rate))).count();
+    if (frame > frames - 10 * 60 && frame < frames - 1) worstLateLag = std::max(worstLateLag, lag);
+    if (frame == frames - 1) break;
+  }
+  testing::writeToChild(child, "\x1b");
+  ASSERT_TRUE(testing::waitForExit(child, 10s));
+  EXPECT_EQ(lastShown, frames - 1) << "the last frame arrived";
+  EXPECT_LT(worstLateLag, 1.0) << "seconds behind over the last ten seconds";
+  RecordProperty("worstLagOfTheLastTenSeconds", std::to_string(worstLateLag));
+  RecordProperty("framesShown", std::to_string(shown.size()));
+  EXPECT_LT(shown.size(), static_cast<std::size_t>(frames / 4)) << "frames were dropped";
+  EXPECT_GT(shown.size(), 30u) << "but the picture moved on";
+  // Whole: every cell as the last picture's.
+  const CellMapper mapper(TerminalCharset::blocks);
+  CellGrid expected;
+  mapper.map(numberedPicture(frames - 1), expected);
+  for (int row = 0; row < textRows; ++row)
+    for (int column = 0; column < textColumns; ++column) {
+      const TerminalCell& cell = expected[row * textColumns + column];
+      ASSERT_EQ(screen.cell(column, row).symbol, cell.symbol) << column << ", " << row;
+    }
+  EXPECT_EQ(screen.faults(), "");
 }
 
 }  // namespace
