@@ -123,5 +123,21 @@ TEST(OptionErrors, BytesFromC1UpAreShownEscaped) {
             "'t\\xC3\\xA9l\\xC2\\x9B2J'");
 }
 
+TEST(TerminalOptions, GraphicsAndCharsetTakeTheirNamesAndSextantsIsOneCharset) {
+  EXPECT_EQ(parse({"--graphics=sixel"}).options.graphics, Graphics::sixel);
+  EXPECT_EQ(parse({"--graphics=kitty"}).options.graphics, Graphics::kitty);
+  EXPECT_EQ(parse({"--graphics=cells"}).options.graphics, Graphics::cells);
+  EXPECT_EQ(parse({}).options.graphics, Graphics::automatic);
+  EXPECT_EQ(parse({"--charset=ascii"}).options.charset, Charset::ascii);
+  EXPECT_EQ(parse({"--charset=blocks"}).options.charset, Charset::blocks);
+  EXPECT_EQ(parse({"--sextants"}).options.charset, Charset::sextants);
+  EXPECT_EQ(parse({"--sextants", "--charset=quadrants"}).options.charset, Charset::quadrants);
+  EXPECT_EQ(parse({"--charset=ascii", "--charset=auto"}).options.charset, Charset::automatic);
+  EXPECT_EQ(parse({"--graphics=png"}).error,
+            "--graphics: expected auto, kitty, sixel or cells, got 'png'");
+  EXPECT_EQ(parse({"--charset=utf8"}).error,
+            "--charset: expected auto, ascii, blocks, quadrants or sextants, got 'utf8'");
+}
+
 }  // namespace
 }  // namespace pelmorin

@@ -13,6 +13,7 @@
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_screen.h"
 
 namespace pelmorin {
 namespace {
@@ -26,10 +27,14 @@ const std::string enterSequence(terminalEnterSequence);
 const std::string leaveSequence(terminalLeaveSequence);
 const std::string title = chartTitle;
 
+// The terminal the chart finds: by default a UTF-8 xterm, whatever the
+// tests themselves run in; a variable given as nullptr is removed.
+using Environment = std::vector<std::pair<const char*, const char*>>;
+
 // Replaces the calling child with the chart, on a fixed moment and with no
 // display or sound device to depend on (nor a sound library printing over
 // the screen).
-int execChart(const std::vector<std::string>& options) {
+int execChart(const std::vector<std::string>& options, const Environment& environment = {}) {
   std::vector<std::string> arguments = {PELMORIN_CHART_BINARY, "--at=06-21-2026 12:00:00",
                                         "--frozen"};
   arguments.insert(arguments.end(), options.begin(), options.end());
@@ -39,12 +44,24 @@ int execChart(const std::vector<std::string>& options) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  for (const char* name : {"COLORTERM", "NO_COLOR", "KITTY_WINDOW_ID", "VTE_VERSION", "TERM_PROGRAM"})
+    unsetenv(name);
+  for (const auto& [name, value] : environment) {
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
   execv(argv[0], argv.data());
   return 127;
 }
 
-PtyChild startChart(const std::vector<std::string>& options, int columns = 100, int rows = 30) {
-  return testing::startInPty(columns, rows, [options](int) { return execChart(options); });
+PtyChild startChart(const std::vector<std::string>& options, int columns = 100, int rows = 30,
+                    const Environment& environment = {},
+                    const testing::TerminalPersona& persona = {}) {
+  return testing::startInPty(
+      columns, rows, [options, environment](int) { return execChart(options, environment); },
+      persona);
 }
 
 std::string lastBytes(const std::string& output) {
@@ -280,6 +297,136 @@ INSTANTIATE_TEST_SUITE_P(Displays, TerminalInputFromAPipe,
                          [](const auto& test) {
                            return std::string(test.param).substr(std::string("--display=").size());
                          });
+
+struct CharsetRun {
+  const char* name;
+  Environment environment;
+  std::vector<std::string> options;
+  bool ascii;                            // only bytes below 0x80
+  std::function<bool(char32_t)> allowed;  // every character written
+};
+
+void PrintTo(const CharsetRun& c, std::ostream* out) { *out << c.name; }
+
+bool printableAscii(char32_t c) { return c >= U' ' && c <= U'~'; }
+bool halfBlocks(char32_t c) {
+  return printableAscii(c) || c == U'\u2580' || c == U'\u2584' || c == U'\u2588' ||
+         c == U'\u258C' || c == U'\u2590';
+}
+bool quadrants(char32_t c) { return printableAscii(c) || (c >= U'\u2580' && c <= U'\u259F'); }
+
+class TerminalCharacters : public ChartInATerminal, public ::testing::WithParamInterface<CharsetRun> {};
+
+// On an 8-bit locale a block printed as "\xe2" and two C1 control bytes;
+// the Linux console's usual fonts show the blocks as diamonds. Over a whole
+// turn only the characters of the set the terminal can show are written.
+TEST_P(TerminalCharacters, AWholeTurnWritesOnlyTheCharactersTheTerminalShows) {
+  const CharsetRun& c = GetParam();
+  std::vector<std::string> options = {"--display=terminal", "--fps=max", "--frames=2880", "--mute"};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  PtyChild chart = startChart(options, 100, 30, c.environment);
+  const auto status = testing::waitForExit(chart, 60s);
+  ASSERT_TRUE(status) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  testing::TerminalScreen screen(100, 30, 1, 1);
+  screen.requireAscii(c.ascii);
+  screen.feed(chart.output);
+  EXPECT_EQ(screen.faults(), "");
+  EXPECT_GT(screen.framesEnded(), 100);
+  int pictureCharacters = 0;
+  for (const auto& [symbol, count] : screen.printed()) {
+    EXPECT_TRUE(c.allowed(symbol)) << "U+" << std::hex << static_cast<unsigned>(symbol);
+    pictureCharacters += symbol > U'~';
+  }
+  if (!c.ascii) {
+    EXPECT_GT(pictureCharacters, 2) << "blocks drew the figures";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TerminalCharacters,
+    // clang-format off
+    ::testing::Values(
+        CharsetRun{"cLocale", {{"LC_ALL", "C"}}, {}, true, printableAscii},
+        CharsetRun{"latin1Locale", {{"LC_ALL", nullptr}, {"LANG", "de_DE.ISO-8859-1"}}, {}, true,
+                   printableAscii},
+        CharsetRun{"linuxConsole", {{"TERM", "linux"}}, {}, true, printableAscii},
+        CharsetRun{"utf8Xterm", {}, {}, false, halfBlocks},
+        CharsetRun{"utf8Kitty", {{"TERM", "xterm-kitty"}}, {"--graphics=cells"}, false, quadrants},
+        CharsetRun{"asciiByHand", {}, {"--charset=ascii"}, true, printableAscii}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
+// In the ASCII picture a cell of the chart's text is that character.
+TEST_F(ChartInATerminal, TheAsciiPictureShowsEveryTextCellAsItsOwnCharacter) {
+  PtyChild chart = startChart({"--display=terminal", "--fps=20", "--frames=20", "--snapshot=" + snapshot_},
+                              80, 25, {{"LC_ALL", "C"}});
+  const auto status = testing::waitForExit(chart, 20s);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  const auto png = testing::readIndexedPng(snapshot_);
+  ASSERT_TRUE(png);
+  testing::TerminalScreen screen(80, 25, 1, 1);
+  screen.requireAscii(true);
+  screen.feed(chart.output);
+  EXPECT_EQ(screen.faults(), "");
+  int textCells = 0;
+  for (int row = 1; row <= textRows; ++row)
+    for (int column = 1; column <= textColumns; ++column)
+      for (int colour = 1; colour < 16; ++colour) {
+        const char shown = testing::cellCharacter(png->picture, row, column, colour);
+        if (shown == '?' || shown == ' ') continue;
+        const testing::ScreenCell& cell = screen.cell(column - 1, row - 1);
+        EXPECT_EQ(cell.symbol, static_cast<char32_t>(shown)) << "row " << row << ", column " << column;
+        EXPECT_EQ(cell.foreground, colour) << "row " << row << ", column " << column;
+        ++textCells;
+      }
+  EXPECT_GT(textCells, 60) << "the title, the clock and the labels";
+}
+
+TEST(ChartInADumbTerminal, SaysSoOnOneLineAndEndsWithStatusOne) {
+  for (const char* display : {"--display=terminal", "--display=auto"}) {
+    PtyChild chart = testing::startInPty(80, 25, [display](int report) {
+      dup2(report, STDERR_FILENO);
+      close(report);
+      return execChart({display}, {{"TERM", "dumb"}});
+    });
+    const auto status = testing::waitForExit(chart, 10s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string said = testing::readReport(chart);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("TERM=dumb"), std::string::npos) << said;
+    EXPECT_NE(said.find("--display=window"), std::string::npos) << said;
+    EXPECT_EQ(chart.output.find('\x1b'), std::string::npos) << ::testing::PrintToString(chart.output);
+    EXPECT_TRUE(testing::sameModes(testing::modesNow(chart), chart.before));
+  }
+}
+
+// Many terminals open at 80 x 24: with an image protocol the chart shows
+// there all the same; without one the message says how to make room.
+TEST(ChartAtEightyByTwentyFour, ShowsTheImageOrSaysHowToMakeTheTerminalLarger) {
+  for (const bool images : {true, false}) {
+    SCOPED_TRACE(images ? "kitty" : "characters");
+    PtyChild chart = startChart({"--display=terminal"}, 80, 24, {},
+                                images ? testing::kittyTerminal() : testing::TerminalPersona{});
+    ASSERT_TRUE(testing::readUntilContains(chart, frameEnd, 10s)) << chart.output;
+    testing::readUntil(
+        chart, [](const std::string&) { return false; }, 300ms);
+    const bool message = chart.output.find("this terminal is 80 x 24") != std::string::npos;
+    EXPECT_EQ(message, !images);
+    if (!images) {
+      EXPECT_NE(chart.output.find("resize -s 25 80"), std::string::npos);
+    } else {
+      testing::TerminalScreen screen(80, 24, 10, 20);
+      screen.feed(chart.output);
+      EXPECT_EQ(screen.faults(), "");
+      EXPECT_GE(screen.imagesPlaced(), 1);
+    }
+    testing::writeToChild(chart, "\x1b");
+    ASSERT_TRUE(testing::waitForExit(chart, 10s));
+  }
+}
 
 }  // namespace
 }  // namespace pelmorin

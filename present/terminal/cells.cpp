@@ -363,6 +363,8 @@ TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) c
   if (pen.foreground == pen.background) return pictureCell(U' ', pen);
   std::uint64_t shape = lit.bits;
   if (pen.background != 0) shape = colourMasks(topLeft, lit.bits)[pen.foreground];
+  if (const auto known = nearestOfShape_.find(shape); known != nearestOfShape_.end())
+    return pictureCell(static_cast<char32_t>(known->second), pen);
   char best = ' ';
   int bestCost = 1 << 30;
   for (const auto& [glyph, moved, code] : shiftedGlyphs_) {
@@ -372,6 +374,8 @@ TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) c
       bestCost = cost;
     }
   }
+  if (nearestOfShape_.size() >= 1 << 14) nearestOfShape_.clear();  // a bound for noise
+  nearestOfShape_.emplace(shape, best);
   return pictureCell(static_cast<char32_t>(best), pen);
 }
 

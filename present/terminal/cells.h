@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ class CellMapper {
     char code;
   };
   std::vector<ShiftedGlyph> shiftedGlyphs_;
+  // The nearest character of each shape met so far: the chart's cells repeat
+  // a few hundred shapes, and the search is a thousand comparisons.
+  mutable std::unordered_map<std::uint64_t, char> nearestOfShape_;
 };
 
 }  // namespace pelmorin
