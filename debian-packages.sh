@@ -3,7 +3,9 @@
 # .ci/run (which installs them all).
 # The release build makes the tests too, so GoogleTest is part of building.
 build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
-test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox chromium"
+# xterm, kitty and a bitmap font with the block symbols: the terminal tests
+# photograph the chart in them.
+test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox chromium xterm kitty xfonts-base"
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt

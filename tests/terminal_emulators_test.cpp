@@ -1,0 +1,318 @@
+// The chart in real terminal emulators on a virtual display of the test's
+// own: screenshots of what they show, against the chart's picture scaled the
+// way the terminal presenter scales it. The images must show every pixel in
+// its colour; the character picture must show every text cell as its
+// character, as the same terminal draws that character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "platform/font.h"
+#include "present/terminal/image_layout.h"
+#include "tests/support/picture_text.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scripted_io.h"
+#include "tests/support/x_display.h"
+
+namespace pelmorin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Process;
+using testing::RgbImage;
+
+// The terminals' own background, a colour of no picture, so that what the
+// chart drew stands out from it.
+constexpr std::uint32_t terminalBackground = 0x123456;
+const char* const backgroundName = "#123456";
+// A bitmap font with the block symbols: its glyphs are exact, so a
+// character can be told by its pixels.
+const char* const bitmapFont = "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso10646-1";
+
+// What the chart shows in its first frame at the tests' moment.
+Picture firstPicture() {
+  testing::ScriptedIo io(12 * 3600, "06-21-2026");
+  ChartState state;
+  Screen screen;
+  startChart(state, screen, io);
+  runFrame(state, screen, io);
+  return screen.picture();
+}
+
+// The chart for one frame of a minute, long enough to be photographed; the
+// test ends it sooner.
+std::vector<std::string> chartCommand(const std::string& snapshot,
+                                      const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> command = {PELMORIN_CHART_BINARY, "--display=terminal",
+                                      "--at=06-21-2026 12:00:00", "--frozen", "--frames=1",
+                                      "--fps=0.0166", "--mute", "--snapshot=" + snapshot};
+  command.insert(command.end(), extra.begin(), extra.end());
+  return command;
+}
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The smallest box around the pixels that `holds` within `within`.
+std::optional<Box> boxOf(const RgbImage& shot, const Box& within,
+                         const std::function<bool(std::uint32_t)>& holds) {
+  int left = within.x + within.width, top = within.y + within.height, right = -1, bottom = -1;
+  for (int y = within.y; y < within.y + within.height; ++y)
+    for (int x = within.x; x < within.x + within.width; ++x)
+      if (holds(shot.at(x, y))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return std::nullopt;
+  return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// What the terminal drew on its background: the chart's region.
+std::optional<Box> chartRegion(const RgbImage& shot) {
+  const auto terminal = boxOf(shot, {0, 0, shot.width, shot.height},
+                              [](std::uint32_t rgb) { return rgb == terminalBackground; });
+  if (!terminal) return std::nullopt;
+  return boxOf(shot, *terminal, [](std::uint32_t rgb) { return rgb != terminalBackground; });
+}
+
+int channelDifference(std::uint32_t a, std::uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift <= 16; shift += 8)
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                   static_cast<int>((b >> shift) & 0xff)));
+  return most;
+}
+
+// "" when the region shows the picture scaled the presenter's way: each
+// pixel in the colour of the picture pixel it takes, exactly, or (sixel,
+// whose colours are whole percentages) within `tolerance` of each channel.
+std::string imageDifference(const RgbImage& shot, const Picture& picture, int tolerance) {
+  const auto region = chartRegion(shot);
+  if (!region) return "nothing drawn yet";
+  if (region->width < screenWidth || region->height < screenHeight)
+    return "a region of " + std::to_string(region->width) + " x " + std::to_string(region->height);
+  for (int y = 0; y < region->height; ++y)
+    for (int x = 0; x < region->width; ++x) {
+      const int colour = picture.at(picturePixelOf(x, region->width, screenWidth),
+                                    picturePixelOf(y, region->height, screenHeight));
+      const std::uint32_t shown = shot.at(region->x + x, region->y + y);
+      if (channelDifference(shown, paletteRgb[colour]) > tolerance) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "in a %d x %d image at (%d, %d), pixel (%d, %d) is %06X, not colour %d",
+                      region->width, region->height, region->x, region->y, x, y, shown, colour);
+        return text;
+      }
+    }
+  return {};
+}
+
+// Screenshots until `difference` finds none or the time is up; its last word.
+std::string untilShown(const testing::VirtualDisplay& display,
+                       const std::function<std::string(const RgbImage&)>& difference,
+                       std::chrono::seconds timeout, RgbImage* last = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::string said = "no screenshot";
+  while (std::chrono::steady_clock::now() < end) {
+    if (const auto shot = display.screenshot()) {
+      said = difference(*shot);
+      if (last != nullptr) *last = *shot;
+      if (said.empty()) return said;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return said;
+}
+
+class TerminalEmulator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"Xvfb", "import"})
+      if (!testing::onPath(program)) GTEST_SKIP() << program << " is not installed";
+    display_.emplace();
+    ASSERT_NE(display_->name(), "") << "Xvfb did not start";
+    char pattern[] = "/tmp/pelmorin-emulator-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    snapshot_ = folder_ + "/chart.png";
+  }
+  void TearDown() override {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  void needs(const char* program) {
+    if (!testing::onPath(program)) GTEST_SKIP() << program << " is not installed";
+  }
+
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"DISPLAY", display_->name()}, {"LC_ALL", "C.UTF-8"}, {"SDL_AUDIODRIVER", "dummy"},
+            {"HOME", folder_}, {"XDG_CONFIG_HOME", folder_}, {"XDG_CACHE_HOME", folder_},
+            {"XDG_RUNTIME_DIR", folder_}};
+  }
+
+  std::vector<std::string> xterm(const std::string& geometry, bool sixel) const {
+    std::vector<std::string> command = {"xterm", "-u8", "-fn", bitmapFont, "-geometry", geometry,
+                                        "-bg", backgroundName, "-fg", "white", "-xrm",
+                                        "XTerm*maxGraphicSize: 2000x2000"};
+    if (sixel) command.insert(command.end(), {"-ti", "vt340"});
+    return command;
+  }
+
+  // Ends the chart (a signal, as from a window manager's close); the
+  // terminal ends with it, and the picture it wrote is the one shown.
+  void expectChartEndedWithThePicture(Process& terminal, const Picture& picture) {
+    for (const pid_t chart : testing::childrenOf(terminal.pid())) kill(chart, SIGTERM);
+    ASSERT_TRUE(terminal.waitFor(30s)) << "the terminal did not end with the chart";
+    const auto png = testing::readIndexedPng(snapshot_);
+    ASSERT_TRUE(png) << "no snapshot";
+    EXPECT_TRUE(png->picture == picture) << "the snapshot is the picture photographed";
+  }
+
+  std::optional<testing::VirtualDisplay> display_;
+  std::string folder_;
+  std::string snapshot_;
+};
+
+TEST_F(TerminalEmulator, XtermShowsTheSixelImageInThePicturesColours) {
+  needs("xterm");
+  const Picture picture = firstPicture();
+  std::vector<std::string> command = xterm("100x40+0+0", true);
+  command.push_back("-e");
+  for (const std::string& part : chartCommand(snapshot_)) command.push_back(part);
+  Process terminal(command, environment());
+  RgbImage last;
+  // Sixel colours are whole percentages: 85 is given as 33 %, shown as 84.
+  EXPECT_EQ(untilShown(*display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 3); },
+                       20s, &last),
+            "");
+  expectChartEndedWithThePicture(terminal, picture);
+}
+
+TEST_F(TerminalEmulator, KittyShowsTheImageExactly) {
+  needs("kitty");
+  const Picture picture = firstPicture();
+  std::vector<std::string> command = {"kitty", "--config", "NONE", "-o", "linux_display_server=x11",
+                                      "-o", std::string("background=") + backgroundName, "-o",
+                                      "remember_window_size=no", "-o", "initial_window_width=1000",
+                                      "-o", "initial_window_height=800", "-o", "window_padding_width=0"};
+  for (const std::string& part : chartCommand(snapshot_)) command.push_back(part);
+  auto env = environment();
+  env.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
+  env.push_back({"KITTY_CONFIG_DIRECTORY", folder_});
+  Process terminal(command, env);
+  EXPECT_EQ(untilShown(*display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 0); },
+                       30s),
+            "");
+  expectChartEndedWithThePicture(terminal, picture);
+}
+
+// The glyphs of a terminal's font as the terminal draws them: which pixels
+// of each character's cell are lit, printed white on black.
+struct GlyphSheet {
+  int cellWidth = 0;
+  int cellHeight = 0;
+  std::map<char, std::vector<bool>> lit;
+};
+
+std::vector<bool> litPixelsOf(const RgbImage& shot, int left, int top, int width, int height,
+                              std::uint32_t unlit) {
+  std::vector<bool> lit;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x) lit.push_back(shot.at(x, y) != unlit);
+  return lit;
+}
+
+TEST_F(TerminalEmulator, XtermCharacterPictureShowsEveryTextCellAsItsCharacter) {
+  needs("xterm");
+  // First the sheet: the printable characters on one row each side of 48.
+  const std::string sheetFile = folder_ + "/sheet";
+  {
+    std::ofstream sheet(sheetFile);
+    sheet << "\x1b[?25l\x1b[2J\x1b[1;1H\x1b[97;40m";
+    for (int code = firstPrintable; code < firstPrintable + 48; ++code) sheet << static_cast<char>(code);
+    sheet << "\x1b[2;1H";
+    for (int code = firstPrintable + 48; code <= lastPrintable; ++code) sheet << static_cast<char>(code);
+  }
+  GlyphSheet glyphs;
+  {
+    std::vector<std::string> command = xterm("80x25+0+0", false);
+    command.insert(command.end(), {"-e", "sh", "-c", "cat \"$0\"; sleep 30", sheetFile});
+    Process terminal(command, environment());
+    RgbImage shot;
+    const std::string said = untilShown(
+        *display_,
+        [&](const RgbImage& s) -> std::string {
+          const auto region = chartRegion(s);
+          if (!region || region->width % 48 != 0 || region->height % 2 != 0) return "no sheet yet";
+          return {};
+        },
+        20s, &shot);
+    ASSERT_EQ(said, "");
+    const Box region = *chartRegion(shot);
+    glyphs.cellWidth = region.width / 48;
+    glyphs.cellHeight = region.height / 2;
+    for (int code = firstPrintable; code <= lastPrintable; ++code) {
+      const int index = code - firstPrintable;
+      glyphs.lit[static_cast<char>(code)] =
+          litPixelsOf(shot, region.x + index % 48 * glyphs.cellWidth,
+                      region.y + index / 48 * glyphs.cellHeight, glyphs.cellWidth, glyphs.cellHeight, 0);
+    }
+  }
+  ASSERT_GT(glyphs.cellWidth, 4);
+
+  // Then the chart as characters, in exact colours (xterm answers that it has them).
+  const Picture picture = firstPicture();
+  std::vector<std::string> command = xterm("80x25+0+0", false);
+  command.push_back("-e");
+  for (const std::string& part : chartCommand(snapshot_, {"--graphics=cells"})) command.push_back(part);
+  Process terminal(command, environment());
+  const auto textCellsDifference = [&](const RgbImage& shot) -> std::string {
+    const auto region = chartRegion(shot);
+    if (!region || region->width != textColumns * glyphs.cellWidth ||
+        region->height != textRows * glyphs.cellHeight)
+      return "no chart yet";
+    int cells = 0;
+    for (int row = 1; row <= textRows; ++row)
+      for (int column = 1; column <= textColumns; ++column)
+        for (int colour = 1; colour < 16; ++colour) {
+          const char code = testing::cellCharacter(picture, row, column, colour);
+          if (code == '?' || code == ' ') continue;
+          const int left = region->x + (column - 1) * glyphs.cellWidth;
+          const int top = region->y + (row - 1) * glyphs.cellHeight;
+          const std::vector<bool> lit =
+              litPixelsOf(shot, left, top, glyphs.cellWidth, glyphs.cellHeight, 0);
+          if (lit != glyphs.lit[code])
+            return "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                   " does not show '" + std::string(1, code) + "'";
+          for (std::size_t i = 0; i < lit.size(); ++i) {
+            const std::uint32_t rgb = shot.at(left + static_cast<int>(i) % glyphs.cellWidth,
+                                              top + static_cast<int>(i) / glyphs.cellWidth);
+            if (lit[i] && rgb != paletteRgb[colour])
+              return "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                     " is not in colour " + std::to_string(colour);
+          }
+          ++cells;
+        }
+    return cells > 60 ? "" : "only " + std::to_string(cells) + " text cells";
+  };
+  EXPECT_EQ(untilShown(*display_, textCellsDifference, 20s), "");
+  expectChartEndedWithThePicture(terminal, picture);
+}
+
+}  // namespace
+}  // namespace pelmorin
