@@ -55,6 +55,13 @@ int main(int argc, char** argv) {
              frameAt60Hz, 0.1);
   printRatio("recording's CPU per frame / a 60 Hz frame",
              r.value("BM_RecordFrame/iterations:2880", "cpu_ns_per_frame"), frameAt60Hz, 0.1);
+  printRatio("terminal kitty image per frame / a 60 Hz frame", r.value("BM_TerminalImageFrame/0"),
+             frameAt60Hz, 0.1);
+  printRatio("terminal sixel image per frame / a 60 Hz frame", r.value("BM_TerminalImageFrame/1"),
+             frameAt60Hz, 0.1);
+  std::printf("%-52s %8.4f  (median bytes of the changed bands / the whole image)\n",
+              "terminal sixel bytes per frame, median share",
+              r.value("BM_TerminalImageBytes/1/iterations:1", "median_share"));
   printRatio("terminal bytes per frame, median / full repaint",
              r.value("BM_TerminalBytes/iterations:1", "median_bytes"),
              r.value("BM_TerminalBytes/iterations:1", "full_repaint_bytes"), 0.2);

@@ -1,5 +1,6 @@
 // The terminal presenter's own work per frame (mapping the picture to cells
-// and encoding the changes), and the bytes it writes, over a full turn.
+// and encoding the changes, or encoding the image), and the bytes it writes,
+// over a full turn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "present/terminal/cells.h"
+#include "present/terminal/image_layout.h"
+#include "present/terminal/kitty.h"
 #include "present/terminal/output.h"
+#include "present/terminal/sixel.h"
 #include "tests/support/chart_turn.h"
 
 namespace pelmorin {
@@ -66,6 +70,62 @@ void BM_TerminalBytes(benchmark::State& state) {
   state.counters["median_share"] = bytes[bytes.size() / 2] / fullRepaint;
 }
 BENCHMARK(BM_TerminalBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A terminal of 128 x 48 cells of 10 x 20 pixels: the image at 1280 x 960
+// (1280 x 940 for sixel, which leaves the last row free).
+constexpr PixelSize benchCell{10, 20};
+
+std::string encodeImage(int protocol, KittyEncoder& kitty, SixelEncoder& sixel,
+                        const Picture& picture) {
+  std::string out;
+  if (protocol == 0) kitty.encode(picture, out);
+  else sixel.encode(picture, out);
+  return out;
+}
+
+void setUp(int protocol, KittyEncoder& kitty, SixelEncoder& sixel) {
+  if (protocol == 0) kitty.setLayout(layoutImage({128, 48, benchCell, true, false, std::nullopt}));
+  else sixel.setLayout(layoutImage({128, 48, benchCell, false, true, std::nullopt}), benchCell.height);
+}
+
+void BM_TerminalImageFrame(benchmark::State& state) {
+  const auto& pictures = turnPictures();
+  KittyEncoder kitty;
+  SixelEncoder sixel;
+  const int protocol = static_cast<int>(state.range(0));
+  setUp(protocol, kitty, sixel);
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    const std::string out = encodeImage(protocol, kitty, sixel, pictures[frame++ % pictures.size()]);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(protocol == 0 ? "kitty" : "sixel");
+}
+BENCHMARK(BM_TerminalImageFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Not a timing: each frame's bytes over a turn against the whole image's.
+void BM_TerminalImageBytes(benchmark::State& state) {
+  const auto& pictures = turnPictures();
+  const int protocol = static_cast<int>(state.range(0));
+  std::vector<double> bytes;
+  double whole = 0;
+  for (auto _ : state) {
+    KittyEncoder kitty;
+    SixelEncoder sixel;
+    setUp(protocol, kitty, sixel);
+    whole = static_cast<double>(encodeImage(protocol, kitty, sixel, pictures.back()).size());
+    bytes.clear();
+    for (const Picture& picture : pictures)
+      bytes.push_back(static_cast<double>(encodeImage(protocol, kitty, sixel, picture).size()));
+  }
+  std::sort(bytes.begin(), bytes.end());
+  state.counters["whole_image_bytes"] = whole;
+  state.counters["median_bytes"] = bytes[bytes.size() / 2];
+  state.counters["max_bytes"] = bytes.back();
+  state.counters["median_share"] = bytes[bytes.size() / 2] / whole;
+  state.SetLabel(protocol == 0 ? "kitty" : "sixel");
+}
+BENCHMARK(BM_TerminalImageBytes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmorin

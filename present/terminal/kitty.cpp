@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "present/png_encoder.h"
 #include "present/terminal/output.h"
+#include "present/terminal/row_run_png.h"
 
 namespace pelmorin {
 namespace {
@@ -50,19 +50,24 @@ void KittyEncoder::setLayout(const ImageLayout& layout) {
 void KittyEncoder::encode(const Picture& picture, std::string& out) {
   const bool redraw = !shown_;
   if (!redraw && picture == previous_) return;
+  // Each distinct shown row once, with how many times it repeats.
   const std::size_t width = static_cast<std::size_t>(layout_.width);
-  scaled_.resize(width * static_cast<std::size_t>(layout_.height));
+  std::size_t distinct = 0;
+  repeats_.clear();
   for (int y = 0; y < layout_.height; ++y) {
-    std::uint8_t* line = &scaled_[static_cast<std::size_t>(y) * width];
     if (y > 0 && map_.firstRow[y] == map_.firstRow[y - 1] && map_.endRow[y] == map_.endRow[y - 1]) {
-      std::memcpy(line, line - width, width);
+      ++repeats_.back();
       continue;
     }
-    scaleRow(picture, map_, y, line);
+    if (rows_.size() <= distinct) rows_.emplace_back();
+    rows_[distinct].resize(width);
+    scaleRow(picture, map_, y, rows_[distinct].data());
+    repeats_.push_back(1);
+    ++distinct;
   }
+  rows_.resize(distinct);
   png_.clear();
-  if (!encodeIndexedPng(scaled_.data(), layout_.width, layout_.height, png_, PngEffort::fastest))
-    return;
+  appendRowRunPng(rows_, repeats_, layout_.width, png_);
   previous_ = picture;
   shown_ = true;
 

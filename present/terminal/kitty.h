@@ -33,7 +33,8 @@ class KittyEncoder {
   ScaleMap map_ = scaleMapFor(layout_);
   Picture previous_{};
   bool shown_ = false;
-  std::vector<std::uint8_t> scaled_;
+  std::vector<std::vector<std::uint8_t>> rows_;  // the distinct shown rows
+  std::vector<int> repeats_;
   std::vector<std::uint8_t> png_;
 };
 
