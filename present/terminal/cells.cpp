@@ -264,10 +264,13 @@ CellMapper::CellMapper(TerminalCharset charset) : charset_(charset) {
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
                     characters_.end());
   if (charset_ != TerminalCharset::ascii) return;
+  // A glyph moved partly out of the cell would be some other shape.
   for (const auto& [bits, code] : characters_)
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        shiftedGlyphs_.push_back({shiftedGlyph(bits, dx, dy), std::abs(dx) + std::abs(dy), code});
+        if (const std::uint64_t moved = shiftedGlyph(bits, dx, dy);
+            std::popcount(moved) == std::popcount(bits))
+          shiftedGlyphs_.push_back({moved, std::abs(dx) + std::abs(dy), code});
 }
 
 void CellMapper::map(const Picture& picture, CellGrid& cells) const {
@@ -356,7 +359,8 @@ TerminalCell CellMapper::mapBlocks(const std::uint8_t* topLeft, const Lit& lit) 
 // counting twice a black one covered so that thin lines stay; a glyph may be
 // moved a pixel each way at the cost of a pixel, so that a line between two
 // glyph strokes finds its nearest. A cell with anything lit never becomes
-// the blank. The pen is chosen as for blocks.
+// the blank, and a point or two keeps to the small glyphs. The pen is chosen
+// as for blocks.
 TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) const {
   SubBlocks sub = blockColours(topLeft, lit.bits, lit.colours & ~1u, quadrants);
   const Pen pen = choosePen(sub, quadrants.blocks);
@@ -367,7 +371,10 @@ TerminalCell CellMapper::mapAscii(const std::uint8_t* topLeft, const Lit& lit) c
     return pictureCell(static_cast<char32_t>(known->second), pen);
   char best = ' ';
   int bestCost = 1 << 30;
+  // A point or two stays small: a dot, not a line through the cell.
+  const bool tiny = std::popcount(shape) <= 2;
   for (const auto& [glyph, moved, code] : shiftedGlyphs_) {
+    if (tiny && std::popcount(glyph) > 6) continue;
     const int cost = 2 * std::popcount(shape & ~glyph) + std::popcount(glyph & ~shape) + moved;
     if (cost < bestCost || (cost == bestCost && code < best)) {
       best = code;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -422,11 +423,20 @@ TEST(CellMapper, AsciiPictureKeepsThinLinesLitWithTheNearestCharacter) {
   EXPECT_EQ(line.symbol, U'|');
   EXPECT_EQ(line.foreground, 13);
 
-  Picture point;
-  paintCell(point, [](int x, int y) { return x == 5 && y == 2 ? 9 : 0; });
-  const TerminalCell dot = ascii.mapCell(point, column, row);
-  EXPECT_NE(dot.symbol, U' ') << "a lit pixel never vanishes";
-  EXPECT_TRUE(printable(dot.symbol));
+  // A lone point, wherever it is, stays lit and stays small (the ecliptic
+  // once came out as a line of underscores).
+  for (int y = 0; y < cellSize; ++y)
+    for (int x = 0; x < cellSize; ++x) {
+      Picture point;
+      point.at(column * cellSize + x, row * cellSize + y) = 9;
+      const TerminalCell dot = ascii.mapCell(point, column, row);
+      ASSERT_NE(dot.symbol, U' ') << x << ", " << y;
+      ASSERT_TRUE(printable(dot.symbol));
+      int pixels = 0;
+      for (const std::uint8_t line : glyphFor(static_cast<unsigned char>(dot.symbol)))
+        pixels += std::popcount(line);
+      EXPECT_LE(pixels, 6) << x << ", " << y << ": '" << static_cast<char>(dot.symbol) << "'";
+    }
 }
 
 }  // namespace
