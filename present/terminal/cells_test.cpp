@@ -433,8 +433,8 @@ TEST(CellMapper, AsciiPictureKeepsThinLinesLitWithTheNearestCharacter) {
       ASSERT_NE(dot.symbol, U' ') << x << ", " << y;
       ASSERT_TRUE(printable(dot.symbol));
       int pixels = 0;
-      for (const std::uint8_t line : glyphFor(static_cast<unsigned char>(dot.symbol)))
-        pixels += std::popcount(line);
+      for (const std::uint8_t glyphRow : glyphFor(static_cast<unsigned char>(dot.symbol)))
+        pixels += std::popcount(glyphRow);
       EXPECT_LE(pixels, 6) << x << ", " << y << ": '" << static_cast<char>(dot.symbol) << "'";
     }
 }
