@@ -143,7 +143,8 @@ std::string takeCharset(std::string_view value, ChartOptions& o) {
   else if (value == "blocks") o.charset = Charset::blocks;
   else if (value == "quadrants") o.charset = Charset::quadrants;
   else if (value == "sextants") o.charset = Charset::sextants;
-  else return "--charset: expected auto, ascii, blocks, quadrants or sextants, got " + inQuotes(value);
+  else
+    return "--charset: expected auto, ascii, blocks, quadrants or sextants, got " + inQuotes(value);
   return {};
 }
 

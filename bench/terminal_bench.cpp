@@ -85,7 +85,8 @@ std::string encodeImage(int protocol, KittyEncoder& kitty, SixelEncoder& sixel,
 
 void setUp(int protocol, KittyEncoder& kitty, SixelEncoder& sixel) {
   if (protocol == 0) kitty.setLayout(layoutImage({128, 48, benchCell, true, false, std::nullopt}));
-  else sixel.setLayout(layoutImage({128, 48, benchCell, false, true, std::nullopt}), benchCell.height);
+  else
+    sixel.setLayout(layoutImage({128, 48, benchCell, false, true, std::nullopt}), benchCell.height);
 }
 
 void BM_TerminalImageFrame(benchmark::State& state) {
@@ -96,7 +97,8 @@ void BM_TerminalImageFrame(benchmark::State& state) {
   setUp(protocol, kitty, sixel);
   std::size_t frame = 0;
   for (auto _ : state) {
-    const std::string out = encodeImage(protocol, kitty, sixel, pictures[frame++ % pictures.size()]);
+    const std::string out =
+        encodeImage(protocol, kitty, sixel, pictures[frame++ % pictures.size()]);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetLabel(protocol == 0 ? "kitty" : "sixel");

@@ -53,9 +53,14 @@ Picture firstPicture() {
 // test ends it sooner.
 std::vector<std::string> chartCommand(const std::string& snapshot,
                                       const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> command = {PELMORIN_CHART_BINARY, "--display=terminal",
-                                      "--at=06-21-2026 12:00:00", "--frozen", "--frames=1",
-                                      "--fps=0.0166", "--mute", "--snapshot=" + snapshot};
+  std::vector<std::string> command = {PELMORIN_CHART_BINARY,
+                                      "--display=terminal",
+                                      "--at=06-21-2026 12:00:00",
+                                      "--frozen",
+                                      "--frames=1",
+                                      "--fps=0.0166",
+                                      "--mute",
+                                      "--snapshot=" + snapshot};
   command.insert(command.end(), extra.begin(), extra.end());
   return command;
 }
@@ -160,15 +165,16 @@ class TerminalEmulator : public ::testing::Test {
   }
 
   std::vector<std::pair<std::string, std::string>> environment() const {
-    return {{"DISPLAY", display_->name()}, {"LC_ALL", "C.UTF-8"}, {"SDL_AUDIODRIVER", "dummy"},
-            {"HOME", folder_}, {"XDG_CONFIG_HOME", folder_}, {"XDG_CACHE_HOME", folder_},
+    return {{"DISPLAY", display_->name()}, {"LC_ALL", "C.UTF-8"},
+            {"SDL_AUDIODRIVER", "dummy"},  {"HOME", folder_},
+            {"XDG_CONFIG_HOME", folder_},  {"XDG_CACHE_HOME", folder_},
             {"XDG_RUNTIME_DIR", folder_}};
   }
 
   std::vector<std::string> xterm(const std::string& geometry, bool sixel) const {
-    std::vector<std::string> command = {"xterm", "-u8", "-fn", bitmapFont, "-geometry", geometry,
-                                        "-bg", backgroundName, "-fg", "white", "-xrm",
-                                        "XTerm*maxGraphicSize: 2000x2000"};
+    std::vector<std::string> command = {
+        "xterm", "-u8",          "-fn", bitmapFont, "-geometry", geometry,
+        "-bg",   backgroundName, "-fg", "white",    "-xrm",      "XTerm*maxGraphicSize: 2000x2000"};
     if (sixel) command.insert(command.end(), {"-ti", "vt340"});
     return command;
   }
@@ -197,8 +203,9 @@ TEST_F(TerminalEmulator, XtermShowsTheSixelImageInThePicturesColours) {
   Process terminal(command, environment());
   RgbImage last;
   // Sixel colours are whole percentages: 85 is given as 33 %, shown as 84.
-  EXPECT_EQ(untilShown(*display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 3); },
-                       20s, &last),
+  EXPECT_EQ(untilShown(
+                *display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 3); },
+                20s, &last),
             "");
   expectChartEndedWithThePicture(terminal, picture);
 }
@@ -206,18 +213,30 @@ TEST_F(TerminalEmulator, XtermShowsTheSixelImageInThePicturesColours) {
 TEST_F(TerminalEmulator, KittyShowsTheImageExactly) {
   needs("kitty");
   const Picture picture = firstPicture();
-  std::vector<std::string> command = {"kitty", "--config", "NONE", "-o", "linux_display_server=x11",
-                                      "-o", std::string("background=") + backgroundName, "-o",
-                                      "remember_window_size=no", "-o", "initial_window_width=1000",
-                                      "-o", "initial_window_height=800", "-o", "window_padding_width=0"};
+  std::vector<std::string> command = {"kitty",
+                                      "--config",
+                                      "NONE",
+                                      "-o",
+                                      "linux_display_server=x11",
+                                      "-o",
+                                      std::string("background=") + backgroundName,
+                                      "-o",
+                                      "remember_window_size=no",
+                                      "-o",
+                                      "initial_window_width=1000",
+                                      "-o",
+                                      "initial_window_height=800",
+                                      "-o",
+                                      "window_padding_width=0"};
   for (const std::string& part : chartCommand(snapshot_)) command.push_back(part);
   auto env = environment();
   env.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
   env.push_back({"KITTY_CONFIG_DIRECTORY", folder_});
   Process terminal(command, env);
-  EXPECT_EQ(untilShown(*display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 0); },
-                       30s),
-            "");
+  EXPECT_EQ(
+      untilShown(
+          *display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 0); }, 30s),
+      "");
   expectChartEndedWithThePicture(terminal, picture);
 }
 
@@ -244,9 +263,11 @@ TEST_F(TerminalEmulator, XtermCharacterPictureShowsEveryTextCellAsItsCharacter) 
   {
     std::ofstream sheet(sheetFile);
     sheet << "\x1b[?25l\x1b[2J\x1b[1;1H\x1b[97;40m";
-    for (int code = firstPrintable; code < firstPrintable + 48; ++code) sheet << static_cast<char>(code);
+    for (int code = firstPrintable; code < firstPrintable + 48; ++code)
+      sheet << static_cast<char>(code);
     sheet << "\x1b[2;1H";
-    for (int code = firstPrintable + 48; code <= lastPrintable; ++code) sheet << static_cast<char>(code);
+    for (int code = firstPrintable + 48; code <= lastPrintable; ++code)
+      sheet << static_cast<char>(code);
   }
   GlyphSheet glyphs;
   {
@@ -268,9 +289,9 @@ TEST_F(TerminalEmulator, XtermCharacterPictureShowsEveryTextCellAsItsCharacter) 
     glyphs.cellHeight = region.height / 2;
     for (int code = firstPrintable; code <= lastPrintable; ++code) {
       const int index = code - firstPrintable;
-      glyphs.lit[static_cast<char>(code)] =
-          litPixelsOf(shot, region.x + index % 48 * glyphs.cellWidth,
-                      region.y + index / 48 * glyphs.cellHeight, glyphs.cellWidth, glyphs.cellHeight, 0);
+      glyphs.lit[static_cast<char>(code)] = litPixelsOf(
+          shot, region.x + index % 48 * glyphs.cellWidth, region.y + index / 48 * glyphs.cellHeight,
+          glyphs.cellWidth, glyphs.cellHeight, 0);
     }
   }
   ASSERT_GT(glyphs.cellWidth, 4);
@@ -279,7 +300,8 @@ TEST_F(TerminalEmulator, XtermCharacterPictureShowsEveryTextCellAsItsCharacter) 
   const Picture picture = firstPicture();
   std::vector<std::string> command = xterm("80x25+0+0", false);
   command.push_back("-e");
-  for (const std::string& part : chartCommand(snapshot_, {"--graphics=cells"})) command.push_back(part);
+  for (const std::string& part : chartCommand(snapshot_, {"--graphics=cells"}))
+    command.push_back(part);
   Process terminal(command, environment());
   const auto textCellsDifference = [&](const RgbImage& shot) -> std::string {
     const auto region = chartRegion(shot);

@@ -46,7 +46,8 @@ int execChart(const std::vector<std::string>& options, const Environment& enviro
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  for (const char* name : {"COLORTERM", "NO_COLOR", "KITTY_WINDOW_ID", "VTE_VERSION", "TERM_PROGRAM"})
+  for (const char* name :
+       {"COLORTERM", "NO_COLOR", "KITTY_WINDOW_ID", "VTE_VERSION", "TERM_PROGRAM"})
     unsetenv(name);
   for (const auto& [name, value] : environment) {
     if (value != nullptr) setenv(name, value, 1);
@@ -302,7 +303,7 @@ struct CharsetRun {
   const char* name;
   Environment environment;
   std::vector<std::string> options;
-  bool ascii;                            // only bytes below 0x80
+  bool ascii;                             // only bytes below 0x80
   std::function<bool(char32_t)> allowed;  // every character written
 };
 
@@ -315,7 +316,8 @@ bool halfBlocks(char32_t c) {
 }
 bool quadrants(char32_t c) { return printableAscii(c) || (c >= U'\u2580' && c <= U'\u259F'); }
 
-class TerminalCharacters : public ChartInATerminal, public ::testing::WithParamInterface<CharsetRun> {};
+class TerminalCharacters : public ChartInATerminal,
+                           public ::testing::WithParamInterface<CharsetRun> {};
 
 // On an 8-bit locale a block printed as "\xe2" and two C1 control bytes;
 // the Linux console's usual fonts show the blocks as diamonds. Over a whole
@@ -359,8 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // In the ASCII picture a cell of the chart's text is that character.
 TEST_F(ChartInATerminal, TheAsciiPictureShowsEveryTextCellAsItsOwnCharacter) {
-  PtyChild chart = startChart({"--display=terminal", "--fps=20", "--frames=20", "--snapshot=" + snapshot_},
-                              80, 25, {{"LC_ALL", "C"}});
+  PtyChild chart =
+      startChart({"--display=terminal", "--fps=20", "--frames=20", "--snapshot=" + snapshot_}, 80,
+                 25, {{"LC_ALL", "C"}});
   const auto status = testing::waitForExit(chart, 20s);
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   const auto png = testing::readIndexedPng(snapshot_);
@@ -376,7 +379,8 @@ TEST_F(ChartInATerminal, TheAsciiPictureShowsEveryTextCellAsItsOwnCharacter) {
         const char shown = testing::cellCharacter(png->picture, row, column, colour);
         if (shown == '?' || shown == ' ') continue;
         const testing::ScreenCell& cell = screen.cell(column - 1, row - 1);
-        EXPECT_EQ(cell.symbol, static_cast<char32_t>(shown)) << "row " << row << ", column " << column;
+        EXPECT_EQ(cell.symbol, static_cast<char32_t>(shown))
+            << "row " << row << ", column " << column;
         EXPECT_EQ(cell.foreground, colour) << "row " << row << ", column " << column;
         ++textCells;
       }
@@ -398,7 +402,8 @@ TEST(ChartInADumbTerminal, SaysSoOnOneLineAndEndsWithStatusOne) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("TERM=dumb"), std::string::npos) << said;
     EXPECT_NE(said.find("--display=window"), std::string::npos) << said;
-    EXPECT_EQ(chart.output.find('\x1b'), std::string::npos) << ::testing::PrintToString(chart.output);
+    EXPECT_EQ(chart.output.find('\x1b'), std::string::npos)
+        << ::testing::PrintToString(chart.output);
     EXPECT_TRUE(testing::sameModes(testing::modesNow(chart), chart.before));
   }
 }

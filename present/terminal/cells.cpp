@@ -320,8 +320,7 @@ const std::pair<std::uint64_t, char>* CellMapper::exactGlyph(std::uint64_t bits)
 // character: every pixel of that colour belongs to the glyph, at most one of
 // the glyph's pixels was erased to black, and the marks are few beside the
 // glyph's size. Of several readings the one with the fewest marks wins.
-bool CellMapper::readAsText(const std::uint8_t* topLeft, const Lit& lit,
-                            TerminalCell& cell) const {
+bool CellMapper::readAsText(const std::uint8_t* topLeft, const Lit& lit, TerminalCell& cell) const {
   const std::array<std::uint64_t, 16> masks = colourMasks(topLeft, lit.bits);
   int fewest = mostMarksOnText + 1;
   for (int colour = 1; colour < 16; ++colour) {

@@ -250,7 +250,7 @@ TEST(CellMapper, LineAlongTheBottomRowIsTheUnderscoreItLooksLike) {
 struct MarkCase {
   const char* name;
   char code;
-  std::vector<std::pair<int, int>> marks;  // (x, y) painted in colour 9
+  std::vector<std::pair<int, int>> marks;   // (x, y) painted in colour 9
   std::vector<std::pair<int, int>> erased;  // glyph pixels painted black
   bool readsAsText;
 };
@@ -276,9 +276,8 @@ TEST_P(MarkedGlyph, ReadsAsItsCharacterWhenTheMarksAreFew) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Labels, MarkedGlyph,
-    // clang-format off
+INSTANTIATE_TEST_SUITE_P(Labels, MarkedGlyph,
+                         // clang-format off
     ::testing::Values(
         // '3' and '0' have their right column and bottom row clear.
         MarkCase{"pointBesideIt", '3', {{7, 2}}, {}, true},
@@ -289,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"fourMarks", '3', {{7, 0}, {7, 1}, {7, 2}, {7, 3}}, {}, false},
         MarkCase{"twoPixelsErased", '8', {}, {{0, 1}, {0, 2}}, false},
         MarkCase{"smallGlyphWithTwoMarks", '.', {{0, 0}, {7, 0}}, {}, false}),
-    // clang-format on
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The issue this guards: where the ecliptic crossed the labels, "30" showed
 // as "3" and a block. Every label cell of every frame of a turn must print
@@ -358,23 +357,27 @@ TEST_P(Charset, EveryCellOfATurnKeepsToTheSet) {
   EXPECT_GT(seen.size(), 2u) << "the picture draws with the set";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, Charset,
-    ::testing::Values(
-        CharsetCase{"ascii", TerminalCharset::ascii, printable},
-        CharsetCase{"blocks", TerminalCharset::blocks,
-                    [](char32_t s) {
-                      return s == U' ' || s == U'\u2580' || s == U'\u2584' || s == U'\u2588' ||
-                             s == U'\u258C' || s == U'\u2590';
-                    }},
-        CharsetCase{"quadrants", TerminalCharset::quadrants,
-                    [](char32_t s) { return s == U' ' || (s >= U'\u2580' && s <= U'\u259F'); }},
-        CharsetCase{"sextants", TerminalCharset::sextants,
-                    [](char32_t s) {
-                      return s == U' ' || s == U'\u2588' || s == U'\u258C' || s == U'\u2590' ||
-                             (s >= U'\U0001FB00' && s <= U'\U0001FB3B');
-                    }}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, Charset,
+                         ::testing::Values(CharsetCase{"ascii", TerminalCharset::ascii, printable},
+                                           CharsetCase{"blocks", TerminalCharset::blocks,
+                                                       [](char32_t s) {
+                                                         return s == U' ' || s == U'\u2580' ||
+                                                                s == U'\u2584' || s == U'\u2588' ||
+                                                                s == U'\u258C' || s == U'\u2590';
+                                                       }},
+                                           CharsetCase{"quadrants", TerminalCharset::quadrants,
+                                                       [](char32_t s) {
+                                                         return s == U' ' ||
+                                                                (s >= U'\u2580' && s <= U'\u259F');
+                                                       }},
+                                           CharsetCase{"sextants", TerminalCharset::sextants,
+                                                       [](char32_t s) {
+                                                         return s == U' ' || s == U'\u2588' ||
+                                                                s == U'\u258C' || s == U'\u2590' ||
+                                                                (s >= U'\U0001FB00' &&
+                                                                 s <= U'\U0001FB3B');
+                                                       }}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct HalfBlockCase {
   const char* name;

@@ -19,7 +19,9 @@ std::uint32_t entryRgb(int entry) {
     return grey << 16 | grey << 8 | grey;
   }
   const int cube = entry - 16;
-  const auto level = [](int step) { return step == 0 ? 0u : 55u + 40u * static_cast<unsigned>(step); };
+  const auto level = [](int step) {
+    return step == 0 ? 0u : 55u + 40u * static_cast<unsigned>(step);
+  };
   return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
 }
 

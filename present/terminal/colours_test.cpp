@@ -51,11 +51,11 @@ TEST(TrueColour, GivesThePaletteValuesExactly) {
 // Entries 16-255 are fixed where themes change the first 16, so blue and
 // light blue stay apart however close a theme brings ANSI 4 and 12.
 TEST(Palette256, GivesTheNearestFixedEntry) {
-  EXPECT_EQ(foregroundParameters(1, ColourDepth::palette256), "38;5;19");   // 0000af
-  EXPECT_EQ(foregroundParameters(9, ColourDepth::palette256), "38;5;63");   // 5f5fff
-  EXPECT_EQ(backgroundParameters(0, ColourDepth::palette256), "48;5;16");   // 000000
-  EXPECT_EQ(foregroundParameters(15, ColourDepth::palette256), "38;5;231"); // ffffff
-  EXPECT_EQ(foregroundParameters(7, ColourDepth::palette256), "38;5;248");  // a8a8a8, a grey
+  EXPECT_EQ(foregroundParameters(1, ColourDepth::palette256), "38;5;19");    // 0000af
+  EXPECT_EQ(foregroundParameters(9, ColourDepth::palette256), "38;5;63");    // 5f5fff
+  EXPECT_EQ(backgroundParameters(0, ColourDepth::palette256), "48;5;16");    // 000000
+  EXPECT_EQ(foregroundParameters(15, ColourDepth::palette256), "38;5;231");  // ffffff
+  EXPECT_EQ(foregroundParameters(7, ColourDepth::palette256), "38;5;248");   // a8a8a8, a grey
   for (int a = 0; a < 16; ++a)
     for (int b = a + 1; b < 16; ++b) EXPECT_NE(paletteEntry(a), paletteEntry(b)) << a << " " << b;
 }

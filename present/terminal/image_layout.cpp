@@ -15,7 +15,8 @@ constexpr std::int64_t shapeTall = 3;
 // unless the protocol places by the pixel.
 void centre(int space, int size, int cell, bool pixelOffsets, int& index, int& offset) {
   int start = std::max(0, (space - size) / 2);
-  if (!pixelOffsets) start = std::min((start + cell / 2) / cell * cell, std::max(0, space - size) / cell * cell);
+  if (!pixelOffsets)
+    start = std::min((start + cell / 2) / cell * cell, std::max(0, space - size) / cell * cell);
   index = start / cell;
   offset = start % cell;
 }
@@ -26,7 +27,8 @@ ImageLayout layoutImage(const ImageArea& area) {
   const int cellWidth = std::max(1, area.cell.width);
   const int cellHeight = std::max(1, area.cell.height);
   const int rows = std::max(1, area.keepLastRow ? area.rows - 1 : area.rows);
-  const std::int64_t terminalWide = std::max(1, area.columns) * static_cast<std::int64_t>(cellWidth);
+  const std::int64_t terminalWide =
+      std::max(1, area.columns) * static_cast<std::int64_t>(cellWidth);
   const std::int64_t terminalTall = rows * static_cast<std::int64_t>(cellHeight);
   std::int64_t spaceWide = terminalWide;
   std::int64_t spaceTall = terminalTall;

@@ -14,11 +14,11 @@
 namespace pelmorin {
 
 struct ImageLayout {
-  int column = 0;   // the cell of the image's top-left corner, 0-based
+  int column = 0;  // the cell of the image's top-left corner, 0-based
   int row = 0;
   int offsetX = 0;  // pixels into that cell, where the protocol places by the pixel
   int offsetY = 0;
-  int width = 1;    // the shown image, in pixels
+  int width = 1;  // the shown image, in pixels
   int height = 1;
   bool operator==(const ImageLayout&) const = default;
 };
@@ -27,8 +27,8 @@ struct ImageArea {
   int columns = 0;  // the terminal, in cells
   int rows = 0;
   PixelSize cell;
-  bool pixelOffsets = false;  // the image may start anywhere in a cell (else at its corner)
-  bool keepLastRow = false;   // the image must end above the last row (else it scrolls)
+  bool pixelOffsets = false;       // the image may start anywhere in a cell (else at its corner)
+  bool keepLastRow = false;        // the image must end above the last row (else it scrolls)
   std::optional<PixelSize> limit;  // the largest image the terminal takes
 };
 

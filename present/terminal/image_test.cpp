@@ -153,8 +153,8 @@ TEST_P(ImageProtocol, ThinLinesStayInAnImageSmallerThanThePicture) {
   EXPECT_FALSE(rowsWithMagenta.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, ImageProtocol, ::testing::Values(Protocol::kitty, Protocol::sixel),
-                         [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(Protocols, ImageProtocol,
+                         ::testing::Values(Protocol::kitty, Protocol::sixel), [](const auto& test) {
                            return std::string(test.param == Protocol::kitty ? "kitty" : "sixel");
                          });
 
@@ -176,7 +176,8 @@ TEST(Kitty, ReplacesTheOneImageInPlaceAtThePixelThatCentresIt) {
   const std::string next = image.show(picture);
   EXPECT_EQ(next.find("\x1b[2J"), std::string::npos) << "the next replaces the image only";
   EXPECT_NE(next.find("a=T,f=100,i=1,p=1,q=2,C=1,Y=2,"), std::string::npos) << next.substr(0, 80);
-  for (std::size_t at = next.find("\x1b_G"); at != std::string::npos; at = next.find("\x1b_G", at + 1))
+  for (std::size_t at = next.find("\x1b_G"); at != std::string::npos;
+       at = next.find("\x1b_G", at + 1))
     EXPECT_LE(next.find("\x1b\\", at) - at, 4096u + 64u) << "chunks of at most 4096 bytes";
   EXPECT_EQ(image.screen().imagesPlaced(), 2);
   EXPECT_EQ(image.difference(picture), "");
@@ -227,7 +228,9 @@ void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(Layout, FitsTheShapeAndCentresIt) { EXPECT_EQ(layoutImage(GetParam().area), GetParam().expected); }
+TEST_P(Layout, FitsTheShapeAndCentresIt) {
+  EXPECT_EQ(layoutImage(GetParam().area), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Areas, Layout,

@@ -29,10 +29,10 @@ using Clock = KeyDecoder::Clock;
 // Alt with a key.
 const std::set<unsigned char>& keyCodes() {
   static const std::set<unsigned char> codes = [] {
-    std::set<unsigned char> all = {keyCode::unknown, keyCode::backTab, keyCode::home,
-                                   keyCode::up,      keyCode::pageUp,  keyCode::left,
-                                   keyCode::right,   keyCode::end,     keyCode::down,
-                                   keyCode::pageDown, keyCode::insert, keyCode::del};
+    std::set<unsigned char> all = {keyCode::unknown,  keyCode::backTab, keyCode::home,
+                                   keyCode::up,       keyCode::pageUp,  keyCode::left,
+                                   keyCode::right,    keyCode::end,     keyCode::down,
+                                   keyCode::pageDown, keyCode::insert,  keyCode::del};
     for (int number = 1; number <= 12; ++number) all.insert(functionKeyCode(number));
     for (int ch = 1; ch < 256; ++ch) all.insert(altKeyCode(static_cast<char>(ch)));
     return all;
@@ -74,7 +74,8 @@ std::vector<std::string> run(const std::vector<Chunk>& chunks, bool byteByByte,
       const auto deadline = decoder.deadline();
       if (deadline) {
         decoder.expire(*deadline);
-        if (decoder.deadline() && *decoder.deadline() <= *deadline) fail("expire() left its deadline");
+        if (decoder.deadline() && *decoder.deadline() <= *deadline)
+          fail("expire() left its deadline");
       }
     }
     for (int i = 0; i < chunk.takes; ++i) {
@@ -141,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   expected.push_back(escapeKeyText);
   std::size_t plainReports = 0;
-  if (run(plain, false, plainReports) != expected) fail("bytes without an Escape lost or gained keys");
+  if (run(plain, false, plainReports) != expected)
+    fail("bytes without an Escape lost or gained keys");
   return 0;
 }

@@ -118,7 +118,8 @@ std::string tooSmallScreen(int columns, int rows) {
   // As few lines as the width allows, each cut to it.
   std::vector<std::string> lines;
   for (const std::string& part : {needs, has, how}) {
-    if (!lines.empty() && lines.back().size() + 1 + part.size() <= static_cast<std::size_t>(columns))
+    if (!lines.empty() &&
+        lines.back().size() + 1 + part.size() <= static_cast<std::size_t>(columns))
       lines.back() += ' ' + part;
     else lines.push_back(part);
   }

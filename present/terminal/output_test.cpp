@@ -162,7 +162,8 @@ TEST(TooSmallScreen, SaysHowToMakeTheTerminalLargerOnAsFewLinesAsFit) {
             begin + cleared + "\x1b[12;13Hpelmorin chart needs 80 x 25; this terminal is 80 x 24;" +
                 "\x1b[13;12Hmake it larger (resize -s 25 80, or its own size setting)" + end);
   EXPECT_EQ(tooSmallScreen(120, 20),
-            begin + cleared + "\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 120 x 20; " +
+            begin + cleared +
+                "\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 120 x 20; " +
                 "make it larger (resize -s 25 80, or its own size setting)" + end);
 }
 

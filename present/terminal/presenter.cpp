@@ -116,11 +116,13 @@ class TerminalPresenter final : public Presenter {
   // Chooses cells or an image for the terminal's size now, and draws anew.
   void fitToTerminal() {
     TerminalSize size = session_->size();
-    if (size.columns == 0 || size.rows == 0) size = {textColumns, textRows, 0, 0};  // it does not say
+    if (size.columns == 0 || size.rows == 0)
+      size = {textColumns, textRows, 0, 0};  // it does not say
     fresh_ = true;
     tooSmall_ = false;
     mode_ = Mode::cells;
-    if (choice_.graphics == TerminalGraphics::kitty || choice_.graphics == TerminalGraphics::sixel) {
+    if (choice_.graphics == TerminalGraphics::kitty ||
+        choice_.graphics == TerminalGraphics::sixel) {
       std::optional<PixelSize> cell =
           cellPixels(size.columns, size.rows, {size.pixelWidth, size.pixelHeight}, answers_);
       if (!cell && options_.graphics != TerminalGraphics::automatic) cell = assumedCell;

@@ -469,8 +469,7 @@ TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
 TEST(TerminalPresenter, TypedKeysNeitherHurryTheFramesNorMoveTheirPace) {
   constexpr double rate = 10;
   constexpr int frames = 12;
-  PtyChild child =
-      testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, frames); });
+  PtyChild child = testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, frames); });
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
   typeAll(child, std::string(1800, 'k'));  // a paste
   const auto status = testing::waitForExit(child, 10s);
@@ -491,8 +490,7 @@ TEST(TerminalPresenter, TypedKeysNeitherHurryTheFramesNorMoveTheirPace) {
 TEST(TerminalPresenter, AFloodOfBytesKeepsTheFramesOnTime) {
   constexpr double rate = 5;
   constexpr int frames = 8;
-  PtyChild child =
-      testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, frames); });
+  PtyChild child = testing::startInPty(80, 25, [](int fd) { return timedLoop(fd, rate, frames); });
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
   std::string flood(300 * 1024, '\0');
   std::uint32_t seed = 12345;
@@ -506,7 +504,8 @@ TEST(TerminalPresenter, AFloodOfBytesKeepsTheFramesOnTime) {
   const auto floodStart = std::chrono::steady_clock::now();
   typeAll(child, flood);
   const std::chrono::duration<double> typing = std::chrono::steady_clock::now() - floodStart;
-  const auto status = testing::waitForExit(child, 10s + std::chrono::seconds(static_cast<int>(typing.count())));
+  const auto status =
+      testing::waitForExit(child, 10s + std::chrono::seconds(static_cast<int>(typing.count())));
   ASSERT_TRUE(status) << "the frames stopped";
   const std::vector<FrameReport> reports = frameReports(child);
   ASSERT_EQ(reports.size(), static_cast<std::size_t>(frames));
@@ -542,7 +541,8 @@ TEST(TerminalPresenter, KeysAheadOfEscapeTakeAFrameEachThenEscapeEndsAtOnce) {
 // What a terminal of that persona shows after the child's output.
 testing::TerminalScreen screenAfter(const PtyChild& child, int columns, int rows) {
   const testing::TerminalPersona& p = child.persona;
-  testing::TerminalScreen screen(columns, rows, std::max(1, p.cellWidth), std::max(1, p.cellHeight));
+  testing::TerminalScreen screen(columns, rows, std::max(1, p.cellWidth),
+                                 std::max(1, p.cellHeight));
   screen.feed(child.output);
   return screen;
 }
@@ -579,7 +579,8 @@ TEST_P(TerminalKind, GetsTheBestPictureItAnswersThatItShows) {
   PtyChild child = testing::startInPty(
       80, 25, [options](int fd) { return frameLoop(fd, options); }, c.persona);
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s)) << child.output;
-  EXPECT_NE(child.output.find(c.shows), std::string::npos) << ::testing::PrintToString(child.output.substr(0, 300));
+  EXPECT_NE(child.output.find(c.shows), std::string::npos)
+      << ::testing::PrintToString(child.output.substr(0, 300));
   testing::writeToChild(child, "\x1b");
   const auto status = testing::waitForExit(child, 5s);
   ASSERT_TRUE(status);
@@ -626,13 +627,15 @@ TEST(TerminalPresenter, ImagesShowThePictureAndFollowAResize) {
     testing::readUntil(
         child, [](const std::string&) { return false; }, 200ms);
     const testing::TerminalScreen small = screenAfter(child, 40, 12);
-    EXPECT_TRUE(showsTheLineAsAnImage(small)) << ::testing::PrintToString(child.output.substr(0, 400));
+    EXPECT_TRUE(showsTheLineAsAnImage(small))
+        << ::testing::PrintToString(child.output.substr(0, 400));
     EXPECT_EQ(small.faults(), "");
     EXPECT_EQ(child.output.find("needs 80 x 25"), std::string::npos);
     testing::writeToChild(child, "\x1b");
     ASSERT_TRUE(testing::waitForExit(child, 5s));
     if (persona.kittyGraphics) {
-      EXPECT_NE(child.output.rfind(kittyDeleteImages), std::string::npos) << "its images taken away";
+      EXPECT_NE(child.output.rfind(kittyDeleteImages), std::string::npos)
+          << "its images taken away";
     }
   }
 }
@@ -642,7 +645,8 @@ TEST(TerminalPresenter, LateAnswersNeverReachTheChartAsKeys) {
   PtyChild child = testing::startInPty(
       80, 25, [](int fd) { return frameLoop(fd); }, silent());
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
-  testing::writeToChild(child, "\x1b[?62;4c\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[0n");
+  testing::writeToChild(
+      child, "\x1b[?62;4c\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[0n");
   testing::writeToChild(child, "z");
   testing::readUntil(
       child, [](const std::string&) { return false; }, 300ms);
@@ -656,7 +660,8 @@ TEST(TerminalPresenter, LateAnswersNeverReachTheChartAsKeys) {
 TEST(TerminalPresenter, SynchronizedOutputIsClosedOncePerFrameAndNeverAgain) {
   PresenterOptions fast;
   fast.framesPerSecond = 200;
-  PtyChild child = testing::startInPty(80, 25, [fast](int fd) { return frameLoop(fd, fast, 60, true); });
+  PtyChild child =
+      testing::startInPty(80, 25, [fast](int fd) { return frameLoop(fd, fast, 60, true); });
   const auto status = testing::waitForExit(child, 10s);
   ASSERT_TRUE(status);
   const testing::TerminalScreen screen = screenAfter(child, 80, 25);
@@ -737,12 +742,15 @@ TEST(TerminalPresenter, ASlowLinkStaysLessThanASecondBehindAndEndsWhole) {
     if (screen.framesEnded() == framesSeen) continue;
     framesSeen = screen.framesEnded();
     std::string number;
-    for (int column = 0; column < 6; ++column) number += static_cast<char>(screen.cell(column, 0).symbol);
+    for (int column = 0; column < 6; ++column)
+      number += static_cast<char>(screen.cell(column, 0).symbol);
     if (number.find_first_not_of("0123456789") != std::string::npos || !start) continue;
     const int frame = std::stoi(number);
     shown.insert(frame);
     lastShown = frame;
-    const double lag = std::chrono::duration<double>(Clock::now() - (*start + std::chrono::duration<double>(frame / rate))).count();
+    const double lag = std::chrono::duration<double>(
+                           Clock::now() - (*start + std::chrono::duration<double>(frame / rate)))
+                           .count();
     if (frame > frames - 10 * 60 && frame < frames - 1) worstLateLag = std::max(worstLateLag, lag);
     if (frame == frames - 1) break;
   }

@@ -60,7 +60,8 @@ bool drawsQuadrants(const TerminalEnvironment& e) {
 
 // What TERM and COLORTERM say of the colours, where they say it.
 std::optional<ColourDepth> depthFromEnvironment(const TerminalEnvironment& e) {
-  if (colourDepthFrom(e.colorterm.c_str()) == ColourDepth::trueColour) return ColourDepth::trueColour;
+  if (colourDepthFrom(e.colorterm.c_str()) == ColourDepth::trueColour)
+    return ColourDepth::trueColour;
   if (endsWith(e.term, "-direct") || e.term == "xterm-kitty" || e.kittyWindow ||
       startsWith(e.term, "foot") || e.term == "wezterm" || e.termProgram == "WezTerm" ||
       e.term == "xterm-ghostty" || e.termProgram == "ghostty")
@@ -102,7 +103,8 @@ void noteColourAnswer(TerminalAnswers& answers, std::string_view body) {
   if (!startsWith(body, "1$r")) return;
   if (body.find("1:2:3") != std::string_view::npos || body.find("1;2;3") != std::string_view::npos)
     answers.reportedDepth = ColourDepth::trueColour;
-  else if (body.find("38;5") != std::string_view::npos || body.find("38:5") != std::string_view::npos)
+  else if (body.find("38;5") != std::string_view::npos ||
+           body.find("38:5") != std::string_view::npos)
     answers.reportedDepth = ColourDepth::palette256;
 }
 
@@ -133,7 +135,8 @@ bool isLinuxConsole(const TerminalEnvironment& e) { return e.term == "linux"; }
 bool isUtf8(std::string_view codeset) {
   std::string plain;
   for (const char ch : codeset)
-    if (ch != '-' && ch != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ch != '-' && ch != '_')
+      plain += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return plain == "utf8";
 }
 
@@ -192,8 +195,8 @@ TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& an
   if (choice.charset == TerminalCharset::automatic) {
     if (!isUtf8(e.codeset)) choice.charset = TerminalCharset::ascii;
     else if (isLinuxConsole(e))
-      choice.charset = e.consoleFontHasBlocks.value_or(false) ? TerminalCharset::blocks
-                                                              : TerminalCharset::ascii;
+      choice.charset =
+          e.consoleFontHasBlocks.value_or(false) ? TerminalCharset::blocks : TerminalCharset::ascii;
     else if (drawsQuadrants(e)) choice.charset = TerminalCharset::quadrants;
     else choice.charset = TerminalCharset::blocks;
   }

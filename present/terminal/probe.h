@@ -23,14 +23,14 @@ struct PixelSize {
 };
 
 struct TerminalEnvironment {
-  std::string term;         // TERM
-  std::string colorterm;    // COLORTERM
-  std::string termProgram;  // TERM_PROGRAM
-  std::string codeset;      // the character set of the user's locale (LC_CTYPE)
-  bool kittyWindow = false; // KITTY_WINDOW_ID is set
-  bool konsole = false;     // KONSOLE_VERSION is set
-  int vteVersion = 0;       // VTE_VERSION
-  bool noColour = false;    // NO_COLOR asks for text without colour
+  std::string term;          // TERM
+  std::string colorterm;     // COLORTERM
+  std::string termProgram;   // TERM_PROGRAM
+  std::string codeset;       // the character set of the user's locale (LC_CTYPE)
+  bool kittyWindow = false;  // KITTY_WINDOW_ID is set
+  bool konsole = false;      // KONSOLE_VERSION is set
+  int vteVersion = 0;        // VTE_VERSION
+  bool noColour = false;     // NO_COLOR asks for text without colour
   // The Linux console's font has the half and full blocks; nothing when it
   // could not be asked.
   std::optional<bool> consoleFontHasBlocks;
@@ -48,11 +48,11 @@ bool isUtf8(std::string_view codeset);
 bool holdsHalfBlocks(const std::vector<char32_t>& codePoints);
 
 struct TerminalAnswers {
-  bool deviceAttributes = false;  // it answered the primary device attributes
-  bool sixel = false;             // which list sixel graphics (4)
-  bool status = false;            // it answered the status report (5n)
-  bool kittyGraphics = false;     // the graphics query came back OK
-  std::optional<PixelSize> cell;  // CSI 16 t
+  bool deviceAttributes = false;        // it answered the primary device attributes
+  bool sixel = false;                   // which list sixel graphics (4)
+  bool status = false;                  // it answered the status report (5n)
+  bool kittyGraphics = false;           // the graphics query came back OK
+  std::optional<PixelSize> cell;        // CSI 16 t
   std::optional<PixelSize> sixelLimit;  // the largest sixel image it takes
   // What it shows for a colour we set by its red, green and blue.
   std::optional<ColourDepth> reportedDepth;

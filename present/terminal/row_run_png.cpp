@@ -142,7 +142,8 @@ class RunCoder {
 };
 
 void putUint32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // A chunk: its length, type and data, then the CRC of type and data.
@@ -164,17 +165,19 @@ void putChunk(std::vector<std::uint8_t>& png, const char (&type)[5], Fill fill) 
 void appendRowRunPng(const std::vector<std::vector<std::uint8_t>>& rows,
                      const std::vector<int>& repeats, int width, std::vector<std::uint8_t>& png) {
   const int height = std::accumulate(repeats.begin(), repeats.end(), 0);
-  static constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  static constexpr std::array<std::uint8_t, 8> signature = {0x89, 'P',  'N',  'G',
+                                                            '\r', '\n', 0x1a, '\n'};
   png.insert(png.end(), signature.begin(), signature.end());
   putChunk(png, "IHDR", [&](std::vector<std::uint8_t>& out) {
     putUint32(out, static_cast<std::uint32_t>(width));
     putUint32(out, static_cast<std::uint32_t>(height));
-    out.insert(out.end(), {4, 3, 0, 0, 0});  // 4 bits, indexed, deflate, rows filtered, no interlace
+    out.insert(out.end(),
+               {4, 3, 0, 0, 0});  // 4 bits, indexed, deflate, rows filtered, no interlace
   });
   putChunk(png, "PLTE", [](std::vector<std::uint8_t>& out) {
     for (const std::uint32_t rgb : paletteRgb)
-      out.insert(out.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                             static_cast<std::uint8_t>(rgb)});
+      out.insert(out.end(), {static_cast<std::uint8_t>(rgb >> 16),
+                             static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)});
   });
   putChunk(png, "IDAT", [&](std::vector<std::uint8_t>& out) {
     out.insert(out.end(), {0x78, 0x01});  // deflate, a 32 K window, the fastest level

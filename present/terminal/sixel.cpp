@@ -87,8 +87,8 @@ void SixelEncoder::appendImage(const Picture& picture, int first, int last, std:
   out += "\x1b[" + std::to_string(layout_.row + first / cellHeight_ + 1) + ';' +
          std::to_string(layout_.column + 1) + 'H';
   // 1:1 pixels; what no colour paints stays as it was.
-  out += "\x1bP0;1;0q\"1;1;" + std::to_string(layout_.width) + ';' +
-         std::to_string(last - first + 1);
+  out +=
+      "\x1bP0;1;0q\"1;1;" + std::to_string(layout_.width) + ';' + std::to_string(last - first + 1);
   unsigned defined = 0;
   for (int band = first; band <= last; band += bandRows) {
     if (band > first) out += '-';

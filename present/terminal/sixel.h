@@ -30,13 +30,12 @@ class SixelEncoder {
   // One image of the shown rows first to last (inclusive), drawn from the
   // terminal row it starts on.
   void appendImage(const Picture& picture, int first, int last, std::string& out);
-  void appendBand(const Picture& picture, int first, int end, unsigned& defined,
-                  std::string& out);
+  void appendBand(const Picture& picture, int first, int end, unsigned& defined, std::string& out);
 
   ImageLayout layout_;
   int cellHeight_ = 1;
   ScaleMap map_ = scaleMapFor(layout_);
-  std::vector<std::uint8_t> rows_;                   // the band's shown rows
+  std::vector<std::uint8_t> rows_;                    // the band's shown rows
   std::array<std::vector<std::uint8_t>, 16> sixels_;  // each colour's sixels across the band
   Picture previous_{};
   bool shown_ = false;

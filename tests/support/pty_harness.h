@@ -34,10 +34,10 @@ struct TerminalPersona {
   bool kittyGraphics = false;               // answers the graphics query
   int cellWidth = 0;                        // answers ESC [ 16 t, when set
   int cellHeight = 0;
-  bool pixelsInWindowSize = false;          // the window size gives the text area in pixels
-  int sixelWidth = 0;                       // answers the sixel geometry query, when set
+  bool pixelsInWindowSize = false;  // the window size gives the text area in pixels
+  int sixelWidth = 0;               // answers the sixel geometry query, when set
   int sixelHeight = 0;
-  std::string colourReport;                 // the answer to DECRQSS of SGR, e.g. "1$r0;38:2::1:2:3m"
+  std::string colourReport;  // the answer to DECRQSS of SGR, e.g. "1$r0;38:2::1:2:3m"
 };
 
 // The persona of a terminal that shows sixel images, with cells of 10 x 20.
@@ -154,12 +154,12 @@ inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>
   return startInPty(
       columns, rows,
       [arguments](int) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    return 127;
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+          argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        return 127;
       },
       persona);
 }

@@ -38,7 +38,8 @@ namespace detail {
 
 // Ours run blue-green-red, ANSI red-green-blue: the same swap both ways.
 inline int fromAnsi(int ansi) {
-  static constexpr std::array<int, 16> ours = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  static constexpr std::array<int, 16> ours = {0, 4,  2,  6,  1, 5,  3,  7,
+                                               8, 12, 10, 14, 9, 13, 11, 15};
   return ours[ansi & 15];
 }
 
@@ -48,7 +49,9 @@ inline std::uint32_t paletteEntryRgb(int entry) {
     return grey << 16 | grey << 8 | grey;
   }
   const int cube = entry - 16;
-  const auto level = [](int step) { return step == 0 ? 0u : 55u + 40u * static_cast<unsigned>(step); };
+  const auto level = [](int step) {
+    return step == 0 ? 0u : 55u + 40u * static_cast<unsigned>(step);
+  };
   return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
 }
 
@@ -58,7 +61,9 @@ inline int colourOfRgb(std::uint32_t rgb) {
   return -1;
 }
 
-inline int percentOf(std::uint32_t channel) { return static_cast<int>((channel * 100 + 127) / 255); }
+inline int percentOf(std::uint32_t channel) {
+  return static_cast<int>((channel * 100 + 127) / 255);
+}
 
 // Our colour whose palette value is these percentages, as sixel gives them.
 inline int colourOfPercent(int r, int g, int b) {
@@ -127,9 +132,9 @@ inline std::optional<DecodedImage> decodePng(const std::vector<std::uint8_t>& da
   decoded.height = static_cast<int>(image.height);
   decoded.pixels.resize(static_cast<std::size_t>(decoded.width) * decoded.height);
   for (std::size_t i = 0; i < decoded.pixels.size(); ++i)
-    decoded.pixels[i] = colourOfRgb(static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
-                                    static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 |
-                                    rgb[3 * i + 2]);
+    decoded.pixels[i] =
+        colourOfRgb(static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                    static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2]);
   return decoded;
 }
 
@@ -222,7 +227,8 @@ class TerminalScreen {
     }
     if (in.size() < static_cast<std::size_t>(length)) return 0;
     char32_t symbol = byte & (0x7f >> length);
-    for (int i = 1; i < length; ++i) symbol = symbol << 6 | (static_cast<unsigned char>(in[i]) & 0x3f);
+    for (int i = 1; i < length; ++i)
+      symbol = symbol << 6 | (static_cast<unsigned char>(in[i]) & 0x3f);
     print(symbol);
     return static_cast<std::size_t>(length);
   }
@@ -278,7 +284,9 @@ class TerminalScreen {
         if (number(0, 0) == 2) clear();
         break;
       case 'm': setPen(n); break;
-      case 'c': case 'n': case 't': break;  // queries
+      case 'c':
+      case 'n':
+      case 't': break;  // queries
       default: fault("unknown control sequence ending " + std::string(1, final));
     }
     return at + 1;
@@ -364,8 +372,10 @@ class TerminalScreen {
       return;
     }
     const std::size_t semicolon = body.find(';');
-    const std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? body.size() - 1 : semicolon - 1);
-    const std::string_view payload = semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
+    const std::string_view keys =
+        body.substr(1, semicolon == std::string_view::npos ? body.size() - 1 : semicolon - 1);
+    const std::string_view payload =
+        semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
     std::map<std::string, std::string> values;
     for (std::size_t at = 0; at < keys.size();) {
       const std::size_t comma = std::min(keys.find(',', at), keys.size());
@@ -438,7 +448,8 @@ class TerminalScreen {
     std::size_t at = 0;
     const auto number = [&] {
       int value = 0;
-      while (at < data.size() && data[at] >= '0' && data[at] <= '9') value = value * 10 + (data[at++] - '0');
+      while (at < data.size() && data[at] >= '0' && data[at] <= '9')
+        value = value * 10 + (data[at++] - '0');
       return value;
     };
     while (at < data.size()) {
@@ -508,7 +519,8 @@ class TerminalScreen {
     if (rasterHeight >= 0 && lowest >= rasterHeight) fault("sixels below the image's height");
     // The image ends on the row its last pixel is in; a terminal then moves
     // the cursor below it, which scrolls the screen from the last row.
-    if (lowest >= 0 && (top + lowest) / cellHeight_ >= rows_ - 1) fault("a sixel image that would scroll");
+    if (lowest >= 0 && (top + lowest) / cellHeight_ >= rows_ - 1)
+      fault("a sixel image that would scroll");
     ++imagesPlaced_;
   }
 

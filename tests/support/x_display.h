@@ -95,8 +95,8 @@ class Process {
 // The processes `pid` started that still run.
 inline std::vector<pid_t> childrenOf(pid_t pid) {
   std::vector<pid_t> children;
-  std::FILE* file =
-      std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children").c_str(), "r");
+  std::FILE* file = std::fopen(
+      ("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children").c_str(), "r");
   if (file == nullptr) return children;
   for (int child; std::fscanf(file, "%d", &child) == 1;) children.push_back(child);
   std::fclose(file);
@@ -150,12 +150,14 @@ class VirtualDisplay {
 
   // What the whole display shows now.
   std::optional<RgbImage> screenshot() const {
-    const std::string command = "import -display " + name_ + " -window root -depth 8 ppm:- 2>/dev/null";
+    const std::string command =
+        "import -display " + name_ + " -window root -depth 8 ppm:- 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return std::nullopt;
     std::string data;
     char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) data.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      data.append(buffer, n);
     pclose(pipe);
     return parsePpm(data);
   }
@@ -173,7 +175,8 @@ class VirtualDisplay {
         continue;
       }
       std::string token;
-      while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at]))) token += data[at++];
+      while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
+        token += data[at++];
       if (magic.empty()) magic = token;
       else header.push_back(std::atoi(token.c_str()));
     }
@@ -186,7 +189,9 @@ class VirtualDisplay {
     if (data.size() < at + 3 * count) return std::nullopt;
     image.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 3 * i + k])); };
+      const auto byte = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 3 * i + k]));
+      };
       image.pixels[i] = byte(0) << 16 | byte(1) << 8 | byte(2);
     }
     return image;
