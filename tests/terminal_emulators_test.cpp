@@ -11,17 +11,17 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/frame_loop.h"
 #include "platform/font.h"
 #include "present/terminal/image_layout.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/scripted_io.h"
-#include "tests/support/x_display.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -40,14 +40,7 @@ const char* const backgroundName = "#123456";
 const char* const bitmapFont = "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso10646-1";
 
 // What the chart shows in its first frame at the tests' moment.
-Picture firstPicture() {
-  testing::ScriptedIo io(12 * 3600, "06-21-2026");
-  ChartState state;
-  Screen screen;
-  startChart(state, screen, io);
-  runFrame(state, screen, io);
-  return screen.picture();
-}
+Picture firstPicture() { return testing::pictureAfter(12 * 3600, "06-21-2026", 1); }
 
 // The chart for one frame of a minute, long enough to be photographed; the
 // test ends it sooner.
@@ -135,7 +128,7 @@ std::string untilShown(const testing::VirtualDisplay& display,
   const auto end = std::chrono::steady_clock::now() + timeout;
   std::string said = "no screenshot";
   while (std::chrono::steady_clock::now() < end) {
-    if (const auto shot = display.screenshot()) {
+    if (const auto shot = testing::screenshot(display)) {
       said = difference(*shot);
       if (last != nullptr) *last = *shot;
       if (said.empty()) return said;
@@ -149,9 +142,9 @@ class TerminalEmulator : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"Xvfb", "import"})
-      if (!testing::onPath(program)) GTEST_SKIP() << program << " is not installed";
-    display_.emplace();
-    ASSERT_NE(display_->name(), "") << "Xvfb did not start";
+      if (!testing::commandExists(program)) GTEST_SKIP() << program << " is not installed";
+    display_ = testing::VirtualDisplay::start(1280, 1024, 24);
+    ASSERT_TRUE(display_) << "Xvfb did not start";
     char pattern[] = "/tmp/pelmorin-emulator-XXXXXX";
     folder_ = mkdtemp(pattern);
     snapshot_ = folder_ + "/chart.png";
@@ -161,7 +154,7 @@ class TerminalEmulator : public ::testing::Test {
   }
 
   void needs(const char* program) {
-    if (!testing::onPath(program)) GTEST_SKIP() << program << " is not installed";
+    if (!testing::commandExists(program)) GTEST_SKIP() << program << " is not installed";
   }
 
   std::vector<std::pair<std::string, std::string>> environment() const {
@@ -189,7 +182,7 @@ class TerminalEmulator : public ::testing::Test {
     EXPECT_TRUE(png->picture == picture) << "the snapshot is the picture photographed";
   }
 
-  std::optional<testing::VirtualDisplay> display_;
+  std::unique_ptr<testing::VirtualDisplay> display_;
   std::string folder_;
   std::string snapshot_;
 };

@@ -10,13 +10,12 @@
 #include <set>
 #include <vector>
 
-#include "app/frame_loop.h"
 #include "platform/font.h"
 #include "platform/screen.h"
 #include "sky/scale_ribbon.h"
 #include "tests/support/chart_turn.h"
 #include "tests/support/picture_text.h"
-#include "tests/support/scripted_io.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -296,21 +295,18 @@ INSTANTIATE_TEST_SUITE_P(Labels, MarkedGlyph,
 // as its digit; what the labels alone would show is the truth.
 TEST(CellMapper, EveryDegreeLabelReadsAsItsDigitsInEveryFrameOfATurn) {
   const CellMapper mapper(TerminalCharset::quadrants);
-  testing::ScriptedIo io(43200, "06-21-2025");
-  io.keepTones = false;
-  ChartState state;
-  Screen screen;
+  testing::StartedChart chart(43200, "06-21-2025");
+  chart.io.keepTones = false;
   Screen labels;  // the labels alone, printed as the chart prints them
-  startChart(state, screen, io);
   constexpr int labelRow = 15;
   int checked = 0;
   for (int frame = 0; frame < 2 * testing::framesPerTurn; ++frame) {
-    if (static_cast<int>(state.pixelStep) % 8 == 0) drawDegreeLabels(state, labels);
-    runFrame(state, screen, io);
+    if (static_cast<int>(chart.state.pixelStep) % 8 == 0) drawDegreeLabels(chart.state, labels);
+    chart.frame();
     for (int labelColumn = 1; labelColumn <= textColumns; ++labelColumn) {
       const char digit = testing::cellCharacter(labels.picture(), labelRow, labelColumn, 15);
       if (digit < '0' || digit > '9') continue;
-      const TerminalCell cell = mapper.mapCell(screen.picture(), labelColumn - 1, labelRow - 1);
+      const TerminalCell cell = mapper.mapCell(chart.picture(), labelColumn - 1, labelRow - 1);
       ASSERT_TRUE(cell.text && cell.symbol == static_cast<char32_t>(digit) && cell.foreground == 15)
           << "frame " << frame << ", column " << labelColumn << ": '" << digit << "' shows as U+"
           << std::hex << static_cast<unsigned>(cell.symbol);

@@ -94,31 +94,11 @@ std::chrono::milliseconds KeyDecoder::waitNow() const {
   return state_ == State::string || state_ == State::stringEscape ? stringWait : escapeWait;
 }
 
-std::string KeyDecoder::take() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
 TerminalReport KeyDecoder::takeReport() {
   if (reports_.empty()) return {0, {}};
   TerminalReport report = std::move(reports_.front());
   reports_.pop_front();
   return report;
-}
-
-// A full queue keeps what it has, but the first Escape takes the newest
-// key's place: the chart must still end when asked, however much was typed.
-void KeyDecoder::push(std::string key) {
-  if (keys_.size() < maxWaitingKeys) {
-    keys_.push_back(std::move(key));
-    return;
-  }
-  if (key != escapeKeyText) return;
-  for (const std::string& waiting : keys_)
-    if (waiting == escapeKeyText) return;
-  keys_.back() = std::move(key);
 }
 
 void KeyDecoder::reset() {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/key_codes.h"
+#include "present/key_queue.h"
 
 namespace pelmorin {
 
@@ -38,9 +39,10 @@ class KeyDecoder {
   // A string the terminal sends may pause longer than a key's bytes do (over
   // a slow link); one that stops for this long is dropped unfinished.
   static constexpr std::chrono::milliseconds stringWait{500};
-  // Keys wait here until the chart takes them, one a frame; a paste or a
-  // flood beyond this is dropped, except that an Escape always finds a place.
-  static constexpr std::size_t maxWaitingKeys = 32;
+  // Keys wait until the chart takes them, one a frame, in the one queue
+  // every presenter keeps: a paste or a flood beyond it is dropped, except
+  // that an Escape always finds a place.
+  static constexpr std::size_t maxWaitingKeys = KeyQueue::limit;
   static constexpr std::size_t maxWaitingReports = 16;
   // The longest report kept; the rest of a longer one is dropped.
   static constexpr std::size_t longestReport = 1024;
@@ -58,10 +60,10 @@ class KeyDecoder {
 
   bool hasKey() const { return !keys_.empty(); }
   // Whether the key take() hands back next is Escape.
-  bool escapeIsNext() const { return !keys_.empty() && keys_.front() == escapeKeyText; }
+  bool escapeIsNext() const { return keys_.escapeNext(); }
 
   // The oldest decoded key, "" when none.
-  std::string take();
+  std::string take() { return keys_.take(); }
 
   bool hasReport() const { return !reports_.empty(); }
   // The oldest report; an empty one with introducer 0 when none.
@@ -92,14 +94,14 @@ class KeyDecoder {
   void finishCsi(unsigned char final);
   void finishString();
   void reset();
-  void push(std::string key);
+  void push(std::string key) { keys_.push(std::move(key)); }
   void pushExtended(unsigned char code) { push(extendedKeyText(code)); }
 
   State state_ = State::ground;
   std::string parameters_;  // the sequence's parameter bytes, or the string's text
   char introducer_ = 0;     // of the string being read
   Clock::time_point lastByte_{};
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   std::deque<TerminalReport> reports_;
 };
 

@@ -184,12 +184,13 @@ TEST(KeyDecoder, AFloodKeepsTheOldestKeysAndNeverDropsEscape) {
   decoder.feed(std::string(1800, 'p'), start);  // a paste
   decoder.feed("\x1b", start + 1ms);
   decoder.expire(start + 1s);
-  decoder.feed("\x1b", start + 2s);  // a second Escape adds nothing
+  decoder.feed("\x1b", start + 2s);  // and another
   decoder.expire(start + 3s);
   const std::vector<std::string> keys = drain(decoder);
   ASSERT_EQ(keys.size(), KeyDecoder::maxWaitingKeys);
   EXPECT_EQ(keys.back(), "\x1b");
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), "p"), KeyDecoder::maxWaitingKeys - 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "\x1b"), 2);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "p"), KeyDecoder::maxWaitingKeys - 2);
 }
 
 TEST(KeyDecoder, EscapeIsNextOnlyWhenItHeadsTheQueue) {
