@@ -76,6 +76,7 @@ class TerminalPresenter final : public Presenter {
     if (!session_) return;
     ended_ = endRequested();
     if (mode_ == Mode::kitty) session_->send(kittyDeleteImages);
+    awaitAnswers();
     session_->close();
     signal_ = session_->endingSignal();
     session_.reset();
@@ -89,6 +90,19 @@ class TerminalPresenter final : public Presenter {
     session_->write(queries);
     const Clock::time_point end = Clock::now() + answerWait;
     while (attributeAnswers_ == before && !endRequested()) {
+      const Clock::time_point now = Clock::now();
+      if (now >= end) break;
+      std::string bytes;
+      session_->waitForInput(end - now, bytes);
+      takeInput(bytes, Clock::now());
+    }
+  }
+
+  // The answers to the last frames' queries, read before the terminal is
+  // handed back: once it is, they would reach the shell as if typed.
+  void awaitAnswers() {
+    const Clock::time_point end = Clock::now() + answerWait / 2;
+    while (flow_.framesOnTheirWay() > 0 && !session_->gone() && !session_->inputClosed()) {
       const Clock::time_point now = Clock::now();
       if (now >= end) break;
       std::string bytes;

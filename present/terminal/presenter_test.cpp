@@ -655,6 +655,42 @@ TEST(TerminalPresenter, LateAnswersNeverReachTheChartAsKeys) {
   EXPECT_EQ(testing::readReport(child), "122 \n") << "only the z";
 }
 
+// The answers to the last frames' queries are read before the terminal is
+// handed back; after, they would reach the shell as if typed.
+TEST(TerminalPresenter, LeavesNoAnswerBehindForTheShell) {
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    const int code = frameLoop(fd, {}, 3, true);
+    // What waits now is the shell's: read it as the shell would.
+    termios modes{};
+    tcgetattr(STDIN_FILENO, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 5;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    char buffer[64];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    report(fd, "left:" + std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))));
+    return code;
+  });
+  // The terminal answers the last frame late.
+  const auto framesEnded = [&](int count) {
+    return [count](const std::string& output) {
+      int ends = 0;
+      for (auto at = output.find(frameEnd); at != std::string::npos; at = output.find(frameEnd, at + 1))
+        ++ends;
+      return ends >= count;
+    };
+  };
+  ASSERT_TRUE(testing::readUntil(child, framesEnded(2), 5s));
+  child.persona.answersStatus = false;
+  ASSERT_TRUE(testing::readUntil(child, framesEnded(3), 5s));
+  usleep(100 * 1000);
+  testing::writeToChild(child, "\x1b[0n");
+  const auto status = testing::waitForExit(child, 10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(testing::readReport(child), "left:");
+}
+
 // Each frame opens synchronized output and closes it once; leaving closes
 // nothing more (kitty warned of it on every exit).
 TEST(TerminalPresenter, SynchronizedOutputIsClosedOncePerFrameAndNeverAgain) {
