@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, MarkedGlyph,
                          // clang-format on
                          [](const auto& test) { return std::string(test.param.name); });
 
-// The issue this guards: where the ecliptic crossed the labels, "30" showed
+// Where the ecliptic crossed the labels, "30" once showed
 // as "3" and a block. Every label cell of every frame of a turn must print
 // as its digit; what the labels alone would show is the truth.
 TEST(CellMapper, EveryDegreeLabelReadsAsItsDigitsInEveryFrameOfATurn) {

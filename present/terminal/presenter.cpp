@@ -116,11 +116,9 @@ class TerminalPresenter final : public Presenter {
     keys_.expire(now);
     while (keys_.hasReport()) {
       const TerminalReport report = keys_.takeReport();
-      const bool attributes = report.body.starts_with("?") && report.body.ends_with("c");
-      if (attributes) ++attributeAnswers_;
+      if (isDeviceAttributes(report)) ++attributeAnswers_;
       noteAnswer(answers_, report);
-      if ((choice_.acknowledgement == "\x1b[5n" && report.body == "0n") ||
-          (choice_.acknowledgement == "\x1b[c" && attributes)) {
+      if (acknowledges(choice_, report)) {
         flow_.acknowledge(now);
         lastProgress_ = now;
       }

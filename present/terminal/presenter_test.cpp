@@ -676,7 +676,8 @@ TEST(TerminalPresenter, LeavesNoAnswerBehindForTheShell) {
   const auto framesEnded = [&](int count) {
     return [count](const std::string& output) {
       int ends = 0;
-      for (auto at = output.find(frameEnd); at != std::string::npos; at = output.find(frameEnd, at + 1))
+      for (auto at = output.find(frameEnd); at != std::string::npos;
+           at = output.find(frameEnd, at + 1))
         ++ends;
       return ends >= count;
     };

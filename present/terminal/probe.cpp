@@ -207,6 +207,16 @@ TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& an
   return choice;
 }
 
+bool isDeviceAttributes(const TerminalReport& report) {
+  return report.introducer == '[' && report.body.starts_with("?") && report.body.ends_with("c");
+}
+
+bool acknowledges(const TerminalChoice& choice, const TerminalReport& report) {
+  if (choice.acknowledgement == statusQuery) return report.introducer == '[' && report.body == "0n";
+  if (choice.acknowledgement == attributesQuery) return isDeviceAttributes(report);
+  return false;
+}
+
 std::optional<PixelSize> cellPixels(int columns, int rows, PixelSize windowPixels,
                                     const TerminalAnswers& answers) {
   if (columns > 0 && rows > 0 && windowPixels.width >= columns && windowPixels.height >= rows)

@@ -84,6 +84,11 @@ struct TerminalChoice {
 TerminalChoice chooseFor(const TerminalEnvironment& environment, const TerminalAnswers& answers,
                          const PresenterOptions& options);
 
+// Whether a report is the device attributes, which end each round of queries.
+bool isDeviceAttributes(const TerminalReport& report);
+// Whether a report answers the acknowledgement query a choice makes.
+bool acknowledges(const TerminalChoice& choice, const TerminalReport& report);
+
 // The cell size for images: the terminal's own word (its window size in
 // pixels over its cells, else its answer), else nothing.
 std::optional<PixelSize> cellPixels(int columns, int rows, PixelSize windowPixels,

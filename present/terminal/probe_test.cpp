@@ -136,9 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Choice, FramesAreAcknowledgedByWhatTheTerminalAnswered) {
   const TerminalEnvironment e = utf8("xterm");
-  EXPECT_EQ(chooseFor(e, answered({{'[', "0n"}, {'[', "?62c"}}), {}).acknowledgement, "\x1b[5n");
-  EXPECT_EQ(chooseFor(e, answered({{'[', "?62c"}}), {}).acknowledgement, "\x1b[c");
-  EXPECT_EQ(chooseFor(e, {}, {}).acknowledgement, "");
+  const TerminalChoice status = chooseFor(e, answered({{'[', "0n"}, {'[', "?62c"}}), {});
+  EXPECT_EQ(status.acknowledgement, "\x1b[5n");
+  EXPECT_TRUE(acknowledges(status, {'[', "0n"}));
+  EXPECT_FALSE(acknowledges(status, {'[', "?62c"}));
+  const TerminalChoice attributes = chooseFor(e, answered({{'[', "?62c"}}), {});
+  EXPECT_EQ(attributes.acknowledgement, "\x1b[c");
+  EXPECT_TRUE(acknowledges(attributes, {'[', "?62;4c"}));
+  EXPECT_FALSE(acknowledges(attributes, {'[', "0n"}));
+  const TerminalChoice none = chooseFor(e, {}, {});
+  EXPECT_EQ(none.acknowledgement, "");
+  EXPECT_FALSE(acknowledges(none, {'[', "0n"}));
 }
 
 TEST(Queries, EndWithTheDeviceAttributesAndSpareTheConsole) {

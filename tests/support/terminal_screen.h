@@ -469,14 +469,15 @@ class TerminalScreen {
         ++at;
         const int reg = std::min(number(), 255);
         if (at < data.size() && data[at] == ';') {
-          std::vector<int> spec;
+          std::vector<int> colourOf;
           while (at < data.size() && data[at] == ';') {
             ++at;
-            spec.push_back(number());
+            colourOf.push_back(number());
           }
-          if (spec.size() != 4 || spec[0] != 2) fault("a sixel colour not given by RGB");
-          else registers[reg] = detail::colourOfPercent(spec[1], spec[2], spec[3]);
-          if (spec.size() == 4 && registers[reg] < 0) fault("a sixel colour outside the palette");
+          if (colourOf.size() != 4 || colourOf[0] != 2) fault("a sixel colour not given by RGB");
+          else registers[reg] = detail::colourOfPercent(colourOf[1], colourOf[2], colourOf[3]);
+          if (colourOf.size() == 4 && registers[reg] < 0)
+            fault("a sixel colour outside the palette");
         } else {
           colour = registers[reg];
           if (colour == -2) fault("a sixel colour used before it is defined");
