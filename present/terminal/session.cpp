@@ -163,15 +163,18 @@ void drainWakeups() {
   }
 }
 
-// A descriptor of the terminal's own, so that not blocking on it leaves the
-// shell's (shared with standard output) as it is; standard output itself
-// when the terminal cannot be opened again.
-int openOutput(bool& own) {
-  const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  own = fd >= 0 && isatty(fd);
-  if (own) return fd;
-  if (fd >= 0) ::close(fd);
-  return standardOutput;
+// A descriptor of the terminal's own that never blocks, so that not
+// blocking leaves the shell's (shared with standard input and output) as it
+// is; `fd` itself when the terminal cannot be opened again. Input needs it
+// too: Ctrl+C empties the input queue, and a read after a poll that saw
+// bytes would then wait for the next key.
+int openOwn(int fd, int access, bool& own) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int ours = ::open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  own = ours >= 0 && isatty(ours);
+  if (own) return ours;
+  if (ours >= 0) ::close(ours);
+  return fd;
 }
 
 timespec timespecOf(std::chrono::nanoseconds span) {
@@ -212,7 +215,8 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   (void)putBackRegistered;
 
   std::unique_ptr<TerminalSession> session(new TerminalSession());
-  session->outputFd_ = openOutput(session->ownOutputFd_);
+  session->outputFd_ = openOwn(standardOutput, O_WRONLY, session->ownOutputFd_);
+  session->inputFd_ = openOwn(inputFd, O_RDONLY, session->ownInputFd_);
   handlerOutputFd = session->outputFd_;
   outputCutShort = 0;
   session->open_ = true;
@@ -269,6 +273,9 @@ void TerminalSession::close() {
   if (ownOutputFd_) ::close(outputFd_);
   outputFd_ = -1;
   ownOutputFd_ = false;
+  if (ownInputFd_) ::close(inputFd_);
+  inputFd_ = -1;
+  ownInputFd_ = false;
   open_ = false;
   sessionOpen = false;
 }
@@ -342,7 +349,7 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
     const timespec span = timespecOf(end - Clock::now());
     // Once input has ended it reports ready for ever; only signals matter then.
     std::array<pollfd, 3> fds{pollfd{wakeRead, POLLIN, 0},
-                              pollfd{inputClosed_ ? -1 : inputFd, POLLIN, 0},
+                              pollfd{inputClosed_ ? -1 : inputFd_, POLLIN, 0},
                               pollfd{waitingBytes() > 0 ? outputFd_ : -1, POLLOUT, 0}};
     const int ready = ppoll(fds.data(), fds.size(), &span, nullptr);
     if (ready < 0) return Wait::signal;
@@ -358,12 +365,13 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
     }
     if (fds[1].revents == 0) continue;
     char buffer[256];
-    const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
+    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
       return Wait::input;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::signal;
+    if (n < 0 && errno == EAGAIN) continue;  // emptied since the poll
+    if (n < 0 && errno == EINTR) return Wait::signal;
     inputClosed_ = true;  // end of file, or EIO from a terminal that hung up
     return Wait::closed;
   }

@@ -99,6 +99,8 @@ class TerminalSession {
   int endingSignal_ = 0;  // kept once closed
   int outputFd_ = -1;
   bool ownOutputFd_ = false;
+  int inputFd_ = -1;
+  bool ownInputFd_ = false;
   std::string waiting_;  // written up to written_
   std::size_t written_ = 0;
 };
