@@ -79,10 +79,10 @@ TEST_F(ChartOnADisplay, ALostDisplayStillGetsTheSnapshotWritten) {
     auto x = display(24, false);
     NEED(x);
     const std::string png = file("lost.png"), gif = file("lost.gif");
-    testing::RunningChart chart = testing::spawnChart(
-        {"--display=window", "--windowed", "--mute", "--frames=100000", "--snapshot=" + png,
-         "--record=" + gif},
-        x->environment());
+    testing::RunningChart chart =
+        testing::spawnChart({"--display=window", "--windowed", "--mute", "--frames=100000",
+                             "--snapshot=" + png, "--record=" + gif},
+                            x->environment());
     const std::string window = x->waitForWindow(title);
     ASSERT_FALSE(window.empty());
     if (serverGone) x->stopServer();

@@ -238,7 +238,8 @@ TEST_F(OpenWindow, OtherKeysDoNotCutAFrameShort) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   later.join();
   EXPECT_GE(seconds, 0.4);
-  EXPECT_EQ(presenter->present(Picture{}), std::string("\0?", 2)) << "the next frame takes the next";
+  EXPECT_EQ(presenter->present(Picture{}), std::string("\0?", 2))
+      << "the next frame takes the next";
 }
 
 // Where a picture pixel lands for a box at (left, top) of width x height: its
