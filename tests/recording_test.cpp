@@ -20,6 +20,7 @@
 #include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/random_kills.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scripted_io.h"
 #include "tests/support/signal_ready.h"
@@ -340,71 +341,21 @@ std::string earlierRecording(const std::string& path) {
   return fileBytes(path);
 }
 
-TEST_F(Recording, KillAtAnyMomentLeavesNoRecordingOrTheEarlierOne) {
-  const unsigned seed = std::random_device{}();
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delayUs(0, 100'000);  // from before main to many frames in
-  const std::string earlier = earlierRecording(gif_);
-  ASSERT_TRUE(testing::readGif(gif_));
+testing::KilledWriter killedRecording(const std::string& path, std::function<void()> clear) {
+  return {"--record=", path, earlierRecording(path),
+          [](const std::string& bytes) { return testing::readGifBytes(bytes).has_value(); },
+          std::move(clear)};
+}
 
-  for (int i = 0; i < 40; ++i) {
-    clearFolder();
-    const bool keepEarlier = i % 2 == 1;
-    if (keepEarlier) std::ofstream(gif_, std::ios::binary) << earlier;
-    const int delay = delayUs(random);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i) + ", killed after " +
-                 std::to_string(delay) + " us");
-    testing::RunningChart chart =
-        testing::spawnChart({"--display=headless", "--fps=max", "--record=" + gif_});
-    ASSERT_GT(chart.pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(chart.pid, SIGKILL);
-    const auto run = testing::awaitChart(chart, 10s);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->signal, SIGKILL);
-    if (keepEarlier) EXPECT_EQ(fileBytes(gif_), earlier);
-    else EXPECT_FALSE(fs::exists(gif_));
-  }
+TEST_F(Recording, KillAtAnyMomentLeavesNoRecordingOrTheEarlierOne) {
+  const testing::KilledWriter writer = killedRecording(gif_, [this] { clearFolder(); });
+  ASSERT_TRUE(testing::readGif(gif_));
+  testing::expectKillsAtAnyMomentLeaveNoFile(writer, 100'000);
 }
 
 TEST_F(Recording, KillWhileItIsFinishedLeavesNoPartOfOne) {
-  const unsigned seed = std::random_device{}();
-  std::mt19937 random(seed);
-  // From at once to well after the file is in place, evenly over the orders
-  // of magnitude, so that many kills fall inside the last writes.
-  std::uniform_real_distribution<double> logDelayUs(0, std::log(50'000.0));
-  std::uniform_int_distribution<int> framesUs(0, 30'000);
-  const std::string earlier = earlierRecording(gif_);
-
-  int written = 0;
-  for (int i = 0; i < 60; ++i) {
-    clearFolder();
-    const bool keepEarlier = i % 3 == 2;
-    if (keepEarlier) std::ofstream(gif_, std::ios::binary) << earlier;
-    const int delay = i % 10 == 0 ? 0 : static_cast<int>(std::exp(logDelayUs(random)));
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i) + ", killed " +
-                 std::to_string(delay) + " us after SIGTERM");
-    testing::RunningChart chart =
-        testing::spawnChart({"--display=headless", "--fps=max", "--record=" + gif_});
-    ASSERT_GT(chart.pid, 0);
-    ASSERT_TRUE(testing::waitUntilCatching(chart.pid, SIGTERM, 10s));
-    std::this_thread::sleep_for(std::chrono::microseconds(framesUs(random)));
-    kill(chart.pid, SIGTERM);
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(chart.pid, SIGKILL);
-    const auto run = testing::awaitChart(chart, 10s);
-    ASSERT_TRUE(run);
-    EXPECT_TRUE(run->signal == SIGKILL || run->signal == SIGTERM) << run->signal;
-    if (!fs::exists(gif_)) {
-      EXPECT_FALSE(keepEarlier) << "the earlier recording was removed";
-      continue;
-    }
-    const std::string now = fileBytes(gif_);
-    if (now == earlier) continue;
-    EXPECT_TRUE(testing::readGifBytes(now)) << "a broken recording of " << now.size() << " bytes";
-    ++written;
-  }
-  EXPECT_GT(written, 0) << "no run got as far as its recording: the kills tested nothing";
+  testing::expectKillsWhileFinishingLeaveNoPart(killedRecording(gif_, [this] { clearFolder(); }),
+                                                30'000);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/random_kills.h"
 #include "tests/support/run_program.h"
 #include "tests/support/signal_ready.h"
 
@@ -103,84 +104,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStopSignal,
 
 // What a killed run left under the snapshot's name: nothing, or a whole PNG.
 // `previous` is the whole picture that was there before the run, or "".
-::testing::AssertionResult nothingOrWhole(const std::string& path, const std::string& previous,
-                                          bool& written) {
-  written = false;
-  if (!fs::exists(path)) {
-    if (previous.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the earlier picture was removed";
-  }
-  if (!wholePng(path))
-    return ::testing::AssertionFailure()
-           << "a broken picture of " << fs::file_size(path) << " bytes";
-  written = fileBytes(path) != previous;
-  return ::testing::AssertionSuccess();
+testing::KilledWriter killedSnapshot(const std::string& path, std::function<void()> clear) {
+  return {"--snapshot=", path, fileBytes(path),
+          [](const std::string& bytes) { return testing::readIndexedPngBytes(bytes).has_value(); },
+          std::move(clear)};
 }
 
 TEST_F(HeadlessEnd, KillAtAnyMomentLeavesNoSnapshotOrTheEarlierOne) {
-  const unsigned seed = std::random_device{}();
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delayUs(0, 60'000);  // from before main to many frames in
   // A whole picture from an earlier run, which a killed run must leave alone.
   ASSERT_EQ(writeEarlierPicture(), 0);
-  const std::string earlier = fileBytes(snapshot_);
   ASSERT_TRUE(wholePng(snapshot_));
-
-  for (int i = 0; i < 40; ++i) {
-    clearFolder();
-    const bool keepEarlier = i % 2 == 1;
-    if (keepEarlier) std::ofstream(snapshot_, std::ios::binary) << earlier;
-    const int delay = delayUs(random);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i) + ", killed after " +
-                 std::to_string(delay) + " us");
-    testing::RunningChart chart =
-        testing::spawnChart({"--display=headless", "--fps=max", "--snapshot=" + snapshot_});
-    ASSERT_GT(chart.pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(chart.pid, SIGKILL);
-    const auto run = testing::awaitChart(chart, 10s);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->signal, SIGKILL);
-    // Killed, it never ends the way that writes the picture.
-    if (keepEarlier) EXPECT_EQ(fileBytes(snapshot_), earlier);
-    else EXPECT_FALSE(fs::exists(snapshot_));
-  }
+  testing::expectKillsAtAnyMomentLeaveNoFile(killedSnapshot(snapshot_, [this] { clearFolder(); }),
+                                             60'000);
 }
 
 TEST_F(HeadlessEnd, KillWhileTheSnapshotIsWrittenLeavesNoPartOfOne) {
-  const unsigned seed = std::random_device{}();
-  std::mt19937 random(seed);
-  // From at once to well after the picture is done, evenly over the orders
-  // of magnitude, so that many kills fall inside the write.
-  std::uniform_real_distribution<double> logDelayUs(0, std::log(50'000.0));
-  std::uniform_int_distribution<int> framesUs(0, 20'000);
   ASSERT_EQ(writeEarlierPicture(), 0);
-  const std::string earlier = fileBytes(snapshot_);
-
-  int written = 0;
-  for (int i = 0; i < 60; ++i) {
-    clearFolder();
-    const bool keepEarlier = i % 3 == 2;
-    if (keepEarlier) std::ofstream(snapshot_, std::ios::binary) << earlier;
-    const int delay = i % 10 == 0 ? 0 : static_cast<int>(std::exp(logDelayUs(random)));
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i) + ", killed " +
-                 std::to_string(delay) + " us after SIGTERM");
-    testing::RunningChart chart =
-        testing::spawnChart({"--display=headless", "--fps=max", "--snapshot=" + snapshot_});
-    ASSERT_GT(chart.pid, 0);
-    ASSERT_TRUE(testing::waitUntilCatching(chart.pid, SIGTERM, 10s));
-    std::this_thread::sleep_for(std::chrono::microseconds(framesUs(random)));
-    kill(chart.pid, SIGTERM);
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    kill(chart.pid, SIGKILL);
-    const auto run = testing::awaitChart(chart, 10s);
-    ASSERT_TRUE(run);
-    EXPECT_TRUE(run->signal == SIGKILL || run->signal == SIGTERM) << run->signal;
-    bool changed = false;
-    EXPECT_TRUE(nothingOrWhole(snapshot_, keepEarlier ? earlier : "", changed));
-    written += changed ? 1 : 0;
-  }
-  EXPECT_GT(written, 0) << "no run got as far as writing its picture: the kills tested nothing";
+  testing::expectKillsWhileFinishingLeaveNoPart(
+      killedSnapshot(snapshot_, [this] { clearFolder(); }), 20'000);
 }
 
 }  // namespace
