@@ -1,6 +1,7 @@
 #include "app/option_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,27 @@ std::optional<double> parsePositiveReal(std::string_view text) {
   return value;
 }
 
+// One of a few words, each naming a value; the message lists them all.
+template <typename T>
+struct Word {
+  std::string_view text;
+  T value;
+};
+
+template <typename T, std::size_t N>
+std::string takeWord(std::string_view option, std::string_view value,
+                     const std::array<Word<T>, N>& words, T& into) {
+  for (const Word<T>& word : words)
+    if (value == word.text) {
+      into = word.value;
+      return {};
+    }
+  std::string expected;
+  for (std::size_t i = 0; i < N; ++i)
+    expected.append(i == 0 ? "" : i + 1 == N ? " or " : ", ").append(words[i].text);
+  return std::string(option) + ": expected " + expected + ", got " + inQuotes(value);
+}
+
 // "MM-DD-YYYY HH:MM:SS", as --at takes it.
 std::string momentText(const LocalMoment& m) {
   char text[48];
@@ -74,12 +96,11 @@ std::string momentText(const LocalMoment& m) {
 }  // namespace
 
 std::string takeDisplay(std::string_view value, ChartOptions& o) {
-  if (value == "auto") o.display = Display::automatic;
-  else if (value == "window") o.display = Display::window;
-  else if (value == "terminal") o.display = Display::terminal;
-  else if (value == "headless") o.display = Display::headless;
-  else return "--display: expected auto, window, terminal or headless, got " + inQuotes(value);
-  return {};
+  static constexpr std::array<Word<Display>, 4> words = {{{"auto", Display::automatic},
+                                                          {"window", Display::window},
+                                                          {"terminal", Display::terminal},
+                                                          {"headless", Display::headless}}};
+  return takeWord("--display", value, words, o.display);
 }
 
 std::string takeAt(std::string_view value, ChartOptions& o) {
@@ -129,23 +150,20 @@ std::string takeRecord(std::string_view value, ChartOptions& o) {
 }
 
 std::string takeGraphics(std::string_view value, ChartOptions& o) {
-  if (value == "auto") o.graphics = Graphics::automatic;
-  else if (value == "kitty") o.graphics = Graphics::kitty;
-  else if (value == "sixel") o.graphics = Graphics::sixel;
-  else if (value == "cells") o.graphics = Graphics::cells;
-  else return "--graphics: expected auto, kitty, sixel or cells, got " + inQuotes(value);
-  return {};
+  static constexpr std::array<Word<Graphics>, 4> words = {{{"auto", Graphics::automatic},
+                                                           {"kitty", Graphics::kitty},
+                                                           {"sixel", Graphics::sixel},
+                                                           {"cells", Graphics::cells}}};
+  return takeWord("--graphics", value, words, o.graphics);
 }
 
 std::string takeCharset(std::string_view value, ChartOptions& o) {
-  if (value == "auto") o.charset = Charset::automatic;
-  else if (value == "ascii") o.charset = Charset::ascii;
-  else if (value == "blocks") o.charset = Charset::blocks;
-  else if (value == "quadrants") o.charset = Charset::quadrants;
-  else if (value == "sextants") o.charset = Charset::sextants;
-  else
-    return "--charset: expected auto, ascii, blocks, quadrants or sextants, got " + inQuotes(value);
-  return {};
+  static constexpr std::array<Word<Charset>, 5> words = {{{"auto", Charset::automatic},
+                                                          {"ascii", Charset::ascii},
+                                                          {"blocks", Charset::blocks},
+                                                          {"quadrants", Charset::quadrants},
+                                                          {"sextants", Charset::sextants}}};
+  return takeWord("--charset", value, words, o.charset);
 }
 
 std::string checkTogether(const ChartOptions& o) {
