@@ -3,6 +3,8 @@
 // and its snapshot written.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -142,6 +144,8 @@ std::function<void(PtyChild&)> sending(int signal) {
   return [signal](PtyChild& chart) { kill(chart.pid, signal); };
 }
 
+void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
+
 class TerminalEnding : public ChartInATerminal, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(TerminalEnding, EndsAsDocumentedWithTheTerminalPutBackAndTheSnapshotWritten) {
@@ -184,6 +188,8 @@ struct StopCase {
   const char* name;
   std::function<void(PtyChild&, pid_t job)> stop;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalSuspend : public ChartInATerminal, public ::testing::WithParamInterface<StopCase> {};
 

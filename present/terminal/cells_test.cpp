@@ -134,6 +134,10 @@ struct LineCase {
   char32_t expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << (c.sextants ? "sextants" : "quadrants") << " at " << c.place;
+}
+
 std::string lineCaseName(const ::testing::TestParamInfo<LineCase>& info) {
   return (info.param.sextants ? "sextants" : "quadrants") + std::to_string(info.param.place);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace pelmorin {
 namespace {
 
@@ -10,6 +13,8 @@ struct AnsiCase {
   const char* foreground;
   const char* background;
 };
+
+void PrintTo(const AnsiCase& c, std::ostream* out) { *out << "colour " << c.colour; }
 
 class AnsiColours : public ::testing::TestWithParam<AnsiCase> {};
 
@@ -38,8 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Palette, AnsiColours,
                       AnsiCase{12, "91", "101"},  // light red
                       AnsiCase{13, "95", "105"},  // light magenta
                       AnsiCase{14, "93", "103"},  // yellow
-                      AnsiCase{15, "97", "107"}));  // white
-// clang-format on
+                      AnsiCase{15, "97", "107"}),  // white
+                         // clang-format on
+                         [](const auto& test) {
+                           return "colour" + std::to_string(test.param.colour);
+                         });
 
 TEST(TrueColour, GivesThePaletteValuesExactly) {
   EXPECT_EQ(foregroundParameters(6, ColourDepth::trueColour), "38;2;170;85;0");

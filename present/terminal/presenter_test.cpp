@@ -2,6 +2,8 @@
 // frame loop in a child, the way the chart runs, and watches the terminal.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 
 #include <algorithm>
@@ -212,6 +214,8 @@ struct SignalCase {
   std::string bytes;  // typed, or "" to send the signal from outside
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndingSignal, EndsTheFrameRestoresAndDiesOfTheSignal) {
@@ -384,6 +388,10 @@ struct PaceCase {
   double shortestSeconds;
   double longestSeconds;
 };
+
+void PrintTo(const PaceCase& c, std::ostream* out) {
+  *out << c.frames << " frames at " << c.framesPerSecond << " a second";
+}
 
 class Pace : public ::testing::TestWithParam<PaceCase> {};
 
