@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "app/messages.h"
@@ -87,31 +89,34 @@ std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
   return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
 }
 
-// "" when the snapshot (if any) can be written where it was asked for.
-std::string checkSnapshotTarget(const ChartOptions& o) {
-  if (o.snapshot.empty()) return {};
-  if (o.snapshot == AtomicFile::standardOutput) {
-    // The terminal display draws on standard output, and a PNG is no text.
+// "" when the file an option names (if any) can be written there: the
+// snapshot's and the recording's alike.
+std::string checkOutputTarget(const char* option, const std::string& path, const char* example,
+                              const ChartOptions& o) {
+  if (path.empty()) return {};
+  if (path == AtomicFile::standardOutput) {
+    // The terminal display draws on standard output, and a PNG or GIF is no text.
     if (o.display == Display::terminal || isatty(STDOUT_FILENO))
-      return "--snapshot=-: standard output is a terminal; redirect it to a file, or name one";
+      return std::string(option) +
+             "=-: standard output is a terminal; redirect it to a file, or name one";
     return {};
   }
-  const std::string refused = AtomicFile::checkTarget(o.snapshot);
+  const std::string refused = AtomicFile::checkTarget(path);
   if (refused.empty()) return {};
-  return "--snapshot: " + refused + "; expected --snapshot=FILE.png in a writable folder";
+  return std::string(option) + ": " + refused + "; expected " + option + "=" + example +
+         " in a writable folder";
 }
 
-// "" when the recording (if any) can be written where it was asked for.
-std::string checkRecordTarget(const ChartOptions& o) {
-  if (o.record.empty()) return {};
-  if (o.record == AtomicFile::standardOutput) {
-    if (o.display == Display::terminal || isatty(STDOUT_FILENO))
-      return "--record=-: standard output is a terminal; redirect it to a file, or name one";
-    return {};
-  }
-  const std::string refused = AtomicFile::checkTarget(o.record);
-  if (refused.empty()) return {};
-  return "--record: " + refused + "; expected --record=FILE.gif in a writable folder";
+// Finishes the recording and writes the snapshot, whichever were asked for;
+// a line for each that failed.
+std::vector<std::string> keepOutputs(const ChartOptions& o, Recording& recording,
+                                     const Picture& picture) {
+  std::vector<std::string> failures;
+  if (std::string failed; !o.record.empty() && !recording.finish(failed))
+    failures.push_back("--record: " + failed);
+  if (std::string failed; !o.snapshot.empty() && !writeSnapshot(picture, o.snapshot, failed))
+    failures.push_back("--snapshot: " + failed);
+  return failures;
 }
 
 // A descriptor 0-2 closed at the start would be taken by the next file
@@ -148,14 +153,19 @@ int run(int argc, char** argv) {
   const ChartOptions& options = parsed.options;
   if (options.help) return printAndEnd(helpText);
   if (options.version) return printAndEnd(std::string("pelmorin-chart ") + PELMORIN_VERSION + "\n");
-  if (const std::string refused = checkSnapshotTarget(options); !refused.empty()) {
-    reportFault(refused);
-    return 2;
-  }
-  if (const std::string refused = checkRecordTarget(options); !refused.empty()) {
-    reportFault(refused);
-    return 2;
-  }
+  const struct {
+    const char* option;
+    const std::string& path;
+    const char* example;
+  } outputs[] = {{"--snapshot", options.snapshot, "FILE.png"},
+                 {"--record", options.record, "FILE.gif"}};
+  for (const auto& output : outputs)
+    if (const std::string refused =
+            checkOutputTarget(output.option, output.path, output.example, options);
+        !refused.empty()) {
+      reportFault(refused);
+      return 2;
+    }
 
   // Our own handlers note stop signals; SDL's would turn them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -186,11 +196,8 @@ int run(int argc, char** argv) {
   onWindowDisplayLost([&](const std::string& name) {
     tone->silence();
     std::string said = "lost the display '" + name + "': its connection broke";
-    if (std::string failed; !options.record.empty() && !recording.finish(failed))
-      said += "; --record: " + failed;
-    if (std::string failed;
-        !options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, failed))
-      said += "; --snapshot: " + failed;
+    for (const std::string& failure : keepOutputs(options, recording, screen.picture()))
+      said += "; " + failure;
     reportFault(said);
   });
   runChart(state, screen, io);
@@ -202,15 +209,9 @@ int run(int argc, char** argv) {
       presenter->endingSignal() != 0 ? presenter->endingSignal() : recordedStopSignal();
   presenter->close();
   presenter.reset();
-  int status = 0;
-  if (!options.record.empty() && !recording.finish(error)) {
-    reportFault("--record: " + error);
-    status = 1;
-  }
-  if (!options.snapshot.empty() && !writeSnapshot(screen.picture(), options.snapshot, error)) {
-    reportFault("--snapshot: " + error);
-    status = 1;
-  }
+  const std::vector<std::string> failures = keepOutputs(options, recording, screen.picture());
+  for (const std::string& failure : failures) reportFault(failure);
+  const int status = failures.empty() ? 0 : 1;
   SDL_Quit();
   if (signal != 0) raiseDefault(signal);
   return status;
