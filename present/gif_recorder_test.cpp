@@ -13,6 +13,7 @@
 #include "app/frame_loop.h"
 #include "present/recording_pace.h"
 #include "tests/support/gif_reader.h"
+#include "tests/support/resident_pages.h"
 #include "tests/support/scripted_io.h"
 
 namespace pelmorin {
@@ -330,20 +331,8 @@ TEST(WriteFailure, IsReportedWhenTheRecordingEnds) {
   std::fclose(full);
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool residentPagesAreExact = false;  // its shadow memory moves now and then
-#else
-constexpr bool residentPagesAreExact = true;
-#endif
-
-long residentPages() {
-  long size = 0, resident = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1;
-  if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
-  std::fclose(statm);
-  return resident;
-}
+using testing::residentPages;
+using testing::residentPagesAreExact;
 
 TEST(LongRecording, EncodesAsFramesComeInFlatMemory) {
   std::FILE* sink = std::fopen("/dev/null", "wb");

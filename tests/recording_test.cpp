@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/frame_loop.h"
+#include "tests/support/files.h"
 #include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
@@ -56,26 +57,10 @@ DrawnRun drawRun(int frames) {
   return run;
 }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::fileBytes;
 
 class Recording : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmorin-record-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    gif_ = folder_ + "/chart.gif";
-    snapshot_ = folder_ + "/chart.png";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
   std::size_t filesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
   }
@@ -91,7 +76,10 @@ class Recording : public ::testing::Test {
     EXPECT_TRUE(gif.frames.back().picture == png->picture);
   }
 
-  std::string folder_, gif_, snapshot_;
+  testing::TemporaryFolder temporary_{"record"};
+  const std::string folder_ = temporary_.path().string();
+  const std::string gif_ = temporary_.file("chart.gif");
+  const std::string snapshot_ = temporary_.file("chart.png");
 };
 
 std::vector<int> upTo(int last, int step = 1) {

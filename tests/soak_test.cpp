@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/resident_pages.h"
 #include "tests/support/started_chart.h"
 
 namespace pelmorin {
@@ -13,22 +14,8 @@ namespace {
 
 constexpr long framesPerTurn = 2880;
 
-#ifdef __SANITIZE_ADDRESS__
-// AddressSanitizer's shadow memory moves the count by a page or two now and
-// then; in that build LeakSanitizer looks for leaks instead.
-constexpr bool residentPagesAreExact = false;
-#else
-constexpr bool residentPagesAreExact = true;
-#endif
-
-long residentPages() {
-  long size = 0, resident = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1;
-  if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
-  std::fclose(statm);
-  return resident;
-}
+using testing::residentPages;
+using testing::residentPagesAreExact;
 
 long soakFrames() {
   // PELMORIN_SOAK_FRAMES shortens the soak for slow (sanitized) builds.

@@ -18,6 +18,7 @@
 
 #include "platform/font.h"
 #include "present/terminal/image_layout.h"
+#include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/screenshots.h"
@@ -145,12 +146,6 @@ class TerminalEmulator : public ::testing::Test {
       if (!testing::commandExists(program)) GTEST_SKIP() << program << " is not installed";
     display_ = testing::VirtualDisplay::start(1280, 1024, 24);
     ASSERT_TRUE(display_) << "Xvfb did not start";
-    char pattern[] = "/tmp/pelmorin-emulator-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    snapshot_ = folder_ + "/chart.png";
-  }
-  void TearDown() override {
-    if (!folder_.empty()) fs::remove_all(folder_);
   }
 
   void needs(const char* program) {
@@ -183,8 +178,9 @@ class TerminalEmulator : public ::testing::Test {
   }
 
   std::unique_ptr<testing::VirtualDisplay> display_;
-  std::string folder_;
-  std::string snapshot_;
+  testing::TemporaryFolder temporary_{"emulator"};
+  const std::string folder_ = temporary_.path().string();
+  const std::string snapshot_ = temporary_.file("chart.png");
 };
 
 TEST_F(TerminalEmulator, XtermShowsTheSixelImageInThePicturesColours) {

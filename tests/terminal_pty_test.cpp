@@ -12,6 +12,7 @@
 #include "app/frame_loop.h"
 #include "present/terminal/output.h"
 #include "present/terminal/session.h"
+#include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
@@ -110,13 +111,6 @@ void expectWholeChart(const std::string& output) {
 
 class ChartInATerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmorin-pty-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    snapshot_ = folder_ + "/chart.png";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void expectSnapshotWritten() const {
     const auto png = testing::readIndexedPng(snapshot_);
     ASSERT_TRUE(png) << "no picture at " << snapshot_;
@@ -124,8 +118,8 @@ class ChartInATerminal : public ::testing::Test {
     EXPECT_EQ(testing::rowText(png->picture, 23, 58, 11, 15), "21 JUN 2026");
   }
 
-  std::string folder_;
-  std::string snapshot_;
+  testing::TemporaryFolder temporary_{"pty"};
+  const std::string snapshot_ = temporary_.file("chart.png");
 };
 
 struct WayOut {
