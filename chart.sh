@@ -25,8 +25,10 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing
 }
 
+# Warnings are shown, never errors, unless PELMORIN_WERROR=ON (CI's and a
+# developer's choice).
 build() {
-  cmake --preset release >/dev/null
+  cmake --preset release -DPELMORIN_WERROR="${PELMORIN_WERROR:-OFF}" >/dev/null
   cmake --build --preset release -j "$(nproc)"
 }
 
@@ -50,7 +52,7 @@ case "$command" in
     ;;
   bench)
     install_missing $build_packages $bench_packages $web_packages
-    cmake --preset release -DPELMORIN_BENCH=ON >/dev/null
+    cmake --preset release -DPELMORIN_WERROR="${PELMORIN_WERROR:-OFF}" -DPELMORIN_BENCH=ON >/dev/null
     cmake --build --preset release -j "$(nproc)"
     build_web
     exec ./bench/run-benchmarks ./build/release

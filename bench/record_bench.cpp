@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "present/gif_recorder.h"
+#include "output/gif_recorder.h"
 #include "tests/support/scripted_io.h"
 
 namespace pelmorin {

@@ -1,31 +1,63 @@
-# The chart is built in layers, each one static library that links only the
-# layers below it, so that a call across the wrong way fails to link.
+# The chart is built in layers, one folder each, each one static library that
+# links only the layers below it, so that a call across the wrong way fails to
+# link.
 #
-#   pelmorin_layer(NAME GLOBS pattern... [EXCLUDE regex] [LINKS target...]
-#                  [TEST_LINKS target...])
+#   pelmorin_layer(NAME FOLDER folder [LINKS target...] [TEST_LINKS target...]
+#                  [ALSO_INCLUDES header...] [STANDARD_ONLY] [PROGRAM name])
 #
-# The patterns name a layer's folder once: its sources make the library, its
-# *_test.cpp files one test program (NAME_tests) and each *_fuzzer.cpp a
-# fuzzer of its own (with PELMORIN_FUZZ).
+# The folder's sources make the library, its *_test.cpp files one test program
+# (NAME_tests) and each *_fuzzer.cpp a fuzzer of its own (with PELMORIN_FUZZ);
+# with PROGRAM, its main.cpp is that executable rather than part of the
+# library. STANDARD_ONLY: the folder's own code includes nothing beyond the
+# C++ standard library.
+#
+# The order is written here once: every layer is recorded with the folders its
+# links reach, in BUILD/layers.txt, which tests/include_layers.sh reads.
+set_property(GLOBAL PROPERTY PELMORIN_LAYERS "")
+
 function(pelmorin_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "EXCLUDE" "GLOBS;LINKS;TEST_LINKS")
-  set(globs)
-  foreach(pattern IN LISTS LAYER_GLOBS)
-    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
-  endforeach()
-  file(GLOB files CONFIGURE_DEPENDS ${globs})
-  if(LAYER_EXCLUDE)
-    list(FILTER files EXCLUDE REGEX "${LAYER_EXCLUDE}")
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "STANDARD_ONLY" "FOLDER;PROGRAM"
+    "LINKS;TEST_LINKS;ALSO_INCLUDES")
+  set(folder ${LAYER_FOLDER})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(sources ${files})
   list(FILTER sources EXCLUDE REGEX "(_test|_fuzzer)\\.cpp$")
   set(tests ${files})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
   set(fuzzers ${files})
   list(FILTER fuzzers INCLUDE REGEX "_fuzzer\\.cpp$")
+  set(program_main)
+  if(LAYER_PROGRAM)
+    set(program_main ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/main.cpp)
+    list(REMOVE_ITEM sources ${program_main})
+  endif()
 
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS} PRIVATE pelmorin_warnings)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(LAYER_PROGRAM)
+    add_executable(${LAYER_PROGRAM} ${program_main})
+    target_link_libraries(${LAYER_PROGRAM} PRIVATE ${name} pelmorin_warnings)
+  endif()
+
+  # The folders this layer may include from: its own and all its links reach.
+  set(reach ${folder} ${LAYER_ALSO_INCLUDES})
+  foreach(link IN LISTS LAYER_LINKS)
+    get_property(below GLOBAL PROPERTY PELMORIN_REACH_${link})
+    list(APPEND reach ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set_property(GLOBAL PROPERTY PELMORIN_REACH_${name} ${reach})
+  set(kind layer)
+  if(LAYER_STANDARD_ONLY)
+    set(kind standard-only)
+  endif()
+  # A test may link a layer defined later (a sky test starting the whole
+  # chart), so its reach is read when the lines are written.
+  set_property(GLOBAL APPEND PROPERTY PELMORIN_LAYERS ${name})
+  set_property(GLOBAL PROPERTY PELMORIN_LAYER_KIND_${name} ${kind})
+  set_property(GLOBAL PROPERTY PELMORIN_LAYER_FOLDER_${name} ${folder})
+  set_property(GLOBAL PROPERTY PELMORIN_LAYER_TEST_LINKS_${name} ${LAYER_TEST_LINKS})
 
   if(PELMORIN_TESTS AND tests)
     add_executable(${name}_tests ${tests})
@@ -40,9 +72,32 @@ function(pelmorin_layer name)
       add_executable(${fuzzer} ${source})
       target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
       target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(${fuzzer} PRIVATE ${name} pelmorin_warnings)
+      target_link_libraries(${fuzzer} PRIVATE ${name} ${LAYER_TEST_LINKS} pelmorin_warnings)
       add_dependencies(pelmorin-fuzzers ${fuzzer})
       set_property(GLOBAL APPEND PROPERTY PELMORIN_FUZZERS ${fuzzer})
     endforeach()
   endif()
+endfunction()
+
+# BUILD/layers.txt, one line a layer: its kind, its folder, the folders its
+# code may include from and those its tests may.
+function(pelmorin_write_layers)
+  get_property(layers GLOBAL PROPERTY PELMORIN_LAYERS)
+  set(text "")
+  foreach(name IN LISTS layers)
+    get_property(kind GLOBAL PROPERTY PELMORIN_LAYER_KIND_${name})
+    get_property(folder GLOBAL PROPERTY PELMORIN_LAYER_FOLDER_${name})
+    get_property(reach GLOBAL PROPERTY PELMORIN_REACH_${name})
+    get_property(test_links GLOBAL PROPERTY PELMORIN_LAYER_TEST_LINKS_${name})
+    set(test_reach ${reach})
+    foreach(link IN LISTS test_links)
+      get_property(below GLOBAL PROPERTY PELMORIN_REACH_${link})
+      list(APPEND test_reach ${below})
+    endforeach()
+    list(REMOVE_DUPLICATES test_reach)
+    list(JOIN reach " " reach_words)
+    list(JOIN test_reach " " test_reach_words)
+    string(APPEND text "${kind} ${folder} : ${reach_words} : ${test_reach_words}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}")
 endfunction()

@@ -12,14 +12,12 @@ target_compile_options(pelmorin_warnings INTERFACE
 # clang-format (.clang-format at the top).
 find_program(PELMORIN_CLANG_FORMAT clang-format)
 if(PELMORIN_CLANG_FORMAT)
-  file(GLOB_RECURSE PELMORIN_FORMATTED CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
-    ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
-    ${CMAKE_SOURCE_DIR}/time/*.cpp ${CMAKE_SOURCE_DIR}/time/*.h
-    ${CMAKE_SOURCE_DIR}/sky/*.cpp ${CMAKE_SOURCE_DIR}/sky/*.h
-    ${CMAKE_SOURCE_DIR}/present/*.cpp ${CMAKE_SOURCE_DIR}/present/*.h
-    ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h
-    ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  set(pelmorin_formatted_globs)
+  foreach(folder platform time sky app options process present output program tests bench)
+    list(APPEND pelmorin_formatted_globs ${CMAKE_SOURCE_DIR}/${folder}/*.cpp
+      ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  endforeach()
+  file(GLOB_RECURSE PELMORIN_FORMATTED CONFIGURE_DEPENDS ${pelmorin_formatted_globs})
   add_custom_target(format COMMAND ${PELMORIN_CLANG_FORMAT} -i ${PELMORIN_FORMATTED}
     COMMENT "clang-format on every source file" VERBATIM)
 endif()

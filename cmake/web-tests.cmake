@@ -1,16 +1,17 @@
-# The web page's tests, in the native build: the page is built first (the web
-# preset through emcmake, tests/web/build_page.sh); then its WebAssembly core
+# The web page's tests, in the native build: the page is built first (through
+# emcmake, tests/web/build_page.sh, in this build's own folder); then its WebAssembly core
 # is held to the native one frame by frame under node, and the page itself,
 # in headless Chromium, to the native program's pictures and fault lines.
 # Without emscripten, node or chromium they are skipped (status 77).
-set(pelmorin_web_page ${CMAKE_CURRENT_SOURCE_DIR}/build/web)
-set(pelmorin_web_build ${CMAKE_CURRENT_SOURCE_DIR}/build/web-build)
+set(pelmorin_web_page ${CMAKE_BINARY_DIR}/web)
+set(pelmorin_web_build ${CMAKE_BINARY_DIR}/web-build)
 
 add_executable(frame_proof tests/web/frame_proof.cpp)
-target_link_libraries(frame_proof PRIVATE pelmorin_core pelmorin_warnings)
+target_link_libraries(frame_proof PRIVATE pelmorin_app pelmorin_warnings)
 
 add_test(NAME web_page_build
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/build_page.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/build_page.sh ${CMAKE_CURRENT_SOURCE_DIR}
+          ${pelmorin_web_build} ${pelmorin_web_page} ${PELMORIN_WERROR})
 set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
 
 add_test(NAME web_page_weight

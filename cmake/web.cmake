@@ -22,7 +22,7 @@ set(pelmorin_web_exports
   _chart_next_frame_due _chart_resume _chart_key _chart_frames_shown _chart_frame_work_ms)
 list(JOIN pelmorin_web_exports "," pelmorin_web_exports)
 
-add_executable(chart-core present/web/page_glue.cpp)
+add_executable(chart-core present/web/glue/page_glue.cpp)
 target_link_libraries(chart-core PRIVATE pelmorin_web pelmorin_warnings)
 target_link_options(chart-core PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createChartCore -sENVIRONMENT=web -sFILESYSTEM=0
@@ -51,7 +51,7 @@ add_custom_target(pelmorin-web-page ALL
 
 # One file with its WebAssembly inside, so that node loads it without fetch.
 add_executable(frame-proof tests/web/frame_proof.cpp)
-target_link_libraries(frame-proof PRIVATE pelmorin_core pelmorin_warnings)
+target_link_libraries(frame-proof PRIVATE pelmorin_app pelmorin_warnings)
 target_link_options(frame-proof PRIVATE
   -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB)
 set_target_properties(frame-proof PROPERTIES SUFFIX ".js"

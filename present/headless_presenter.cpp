@@ -6,7 +6,7 @@
 
 #include "present/frame_pacer.h"
 #include "present/headless_presenter.h"
-#include "present/stop_signals.h"
+#include "process/stop_signals.h"
 
 namespace pelmorin {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "present/png_snapshot.h"
+#include "output/png_snapshot.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"

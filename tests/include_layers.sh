@@ -1,61 +1,64 @@
 #!/usr/bin/env bash
-# Each layer includes only from itself and the layers below it, and the core
-# includes no header beyond the C++ standard library: a wrong include fails
-# here even where it happens to link.
-#   tests/include_layers.sh SOURCE_DIR
+# Each layer's folder includes only from itself and the layers below it, and a
+# standard-only layer's own code includes no header beyond the C++ standard
+# library: a wrong include fails here even where it happens to link. The
+# layers and what each reaches come from the build (BUILD/layers.txt, written
+# by cmake/layers.cmake), so the order is written once.
+#   tests/include_layers.sh SOURCE_DIR LAYERS_FILE
 set -uo pipefail
-cd "${1:-$(dirname "$0")/..}"
+source_dir=$1
+layers_file=$(realpath "$2")
+cd "$source_dir" || exit 2
 
-core='platform/|time/|sky/|app/chart_state\.h|app/frame_loop\.h'
 failures=0
+fail() {
+  echo "$*" >&2
+  failures=$((failures + 1))
+}
 
-# check FILES_GLOB ALLOWED_REGEX: every quoted include of the files matches.
-check() {
-  local allowed=$1
+# in_list WORD WORDS...: WORD is one of WORDS.
+in_list() {
+  local word=$1 each
   shift
-  local file line target
-  for file in "$@"; do
-    [[ -f $file ]] || continue
-    case $file in *_test.cpp | *_fuzzer.cpp) local extra='|tests/support/' ;; *) local extra='' ;; esac
-    while IFS= read -r line; do
-      target=${line#*\"}
-      target=${target%%\"*}
-      if ! [[ $target =~ ^($allowed$extra) ]]; then
-        echo "$file includes \"$target\", which its layer may not" >&2
-        failures=$((failures + 1))
-      fi
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-  done
+  for each in "$@"; do [[ $each == "$word" ]] && return 0; done
+  return 1
 }
 
 shopt -s nullglob
-core_files=(platform/* time/* sky/* app/chart_state.h app/frame_loop*)
-check "$core" "${core_files[@]}"
-options='app/option_values\.h|app/messages\.h'
-check "$core|$options" app/option_values* app/messages*
-check "$core|present/[^/]+$" present/*.h present/*.cpp
-check "$core|present/[^/]+$|present/terminal/" present/terminal/*
-check "$core|present/[^/]+$|present/window/" present/window/*
-check "$core|$options|present/frame_pacer\.h|present/key_queue\.h|present/web/" present/web/*.h present/web/*.cpp
+declare -A layer_folder=()
+while read -r kind folder _ rest; do
+  [[ -n ${kind:-} ]] || continue
+  reach=${rest%% : *}
+  test_reach="${rest#* : } tests/support"
+  layer_folder[$folder]=1
+  read -ra reach_words <<<"$reach"
+  read -ra test_words <<<"$test_reach"
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    testing=false
+    case $file in *_test.cpp | *_fuzzer.cpp) testing=true ;; esac
+    while IFS= read -r line; do
+      target=${line#*\"}
+      target=${target%%\"*}
+      if $testing; then allowed=("${test_words[@]}"); else allowed=("${reach_words[@]}"); fi
+      in_list "${target%/*}" "${allowed[@]}" || in_list "$target" "${allowed[@]}" ||
+        fail "$file includes \"$target\", which the $folder layer may not"
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+    if [[ $kind == standard-only ]] && ! $testing; then
+      while IFS= read -r line; do
+        fail "$file includes $line: the $folder layer uses the C++ standard library only"
+      done < <(grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*(\.h|/)[^>]*>' "$file")
+    fi
+  done
+done <"$layers_file"
 
-# The core's own code (not its tests) needs nothing outside the standard
-# library: no header with a ".h" or a folder in its name.
-for file in "${core_files[@]}"; do
-  case $file in *_test.cpp | *_fuzzer.cpp) continue ;; esac
-  while IFS= read -r line; do
-    echo "$file includes $line: the core uses the C++ standard library only" >&2
-    failures=$((failures + 1))
-  done < <(grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*(\.h|/)[^>]*>' "$file")
-done
-
-# The page's own logic builds natively too: only its glue reaches emscripten.
-for file in present/web/*.h present/web/*.cpp; do
-  case $file in present/web/page_glue.cpp | *_test.cpp | *_fuzzer.cpp) continue ;; esac
-  while IFS= read -r line; do
-    echo "$file includes $line: only present/web/page_glue.cpp may reach beyond the standard library" >&2
-    failures=$((failures + 1))
-  done < <(grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*(\.h|/)[^>]*>' "$file")
-done
+# Every source file belongs to a layer, so that none escapes the check; the
+# tests, the benchmarks and the browser glue sit over everything.
+while IFS= read -r file; do
+  folder=${file%/*}
+  case $folder/ in tests/* | bench/* | present/web/glue/*) continue ;; esac
+  [[ -n ${layer_folder[$folder]:-} ]] || fail "$file is in no layer's folder"
+done < <(find . -path ./build -prune -o -path './.git' -prune -o \
+  -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | grep '/')
 
 if ((failures > 0)); then
   echo "$failures include(s) across the layers" >&2

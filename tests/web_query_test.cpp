@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/options.h"
+#include "options/messages.h"
+#include "program/command_line.h"
 #include "present/web/query_options.h"
 
 namespace pelmorin {

@@ -1,6 +1,6 @@
 #include "present/terminal/session.h"
 
-#include "present/stop_signals.h"
+#include "process/stop_signals.h"
 #include "present/terminal/probe.h"
 
 #include <fcntl.h>

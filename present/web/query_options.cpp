@@ -1,6 +1,6 @@
 #include "present/web/query_options.h"
 
-#include "app/messages.h"
+#include "options/messages.h"
 
 namespace pelmorin {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/option_values.h"
+#include "options/option_values.h"
 
 namespace pelmorin {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/chart_state.h"
-#include "app/option_values.h"
+#include "options/option_values.h"
 #include "platform/chart_io.h"
 #include "platform/screen.h"
 #include "platform/wall_clock.h"

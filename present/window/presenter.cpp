@@ -16,8 +16,8 @@
 
 #include "present/frame_pacer.h"
 #include "present/key_queue.h"
-#include "present/quiet_errors.h"
-#include "present/stop_signals.h"
+#include "process/quiet_errors.h"
+#include "process/stop_signals.h"
 #include "present/window/geometry.h"
 #include "present/window/presenter.h"
 #include "present/window/scaler.h"

@@ -1,4 +1,4 @@
-#include "present/stop_signals.h"
+#include "process/stop_signals.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "present/atomic_file.h"
-#include "present/gif_recorder.h"
+#include "output/atomic_file.h"
+#include "output/gif_recorder.h"
 #include "present/presenter.h"
 
 namespace pelmorin {

@@ -1,7 +1,7 @@
-#include "app/show_on_poll_io.h"
+#include "program/show_on_poll_io.h"
 
 #include "platform/key_codes.h"
-#include "present/stop_signals.h"
+#include "process/stop_signals.h"
 
 namespace pelmorin {
 

@@ -1,4 +1,4 @@
-#include "present/quiet_errors.h"
+#include "process/quiet_errors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

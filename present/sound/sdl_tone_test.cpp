@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "present/window/sdl_tone.h"
+#include "present/sound/sdl_tone.h"
 
 namespace pelmorin {
 namespace {

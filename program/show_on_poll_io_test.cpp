@@ -1,4 +1,4 @@
-#include "app/show_on_poll_io.h"
+#include "program/show_on_poll_io.h"
 
 #include <gtest/gtest.h>
 

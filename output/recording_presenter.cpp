@@ -1,4 +1,4 @@
-#include "present/recording_presenter.h"
+#include "output/recording_presenter.h"
 
 namespace pelmorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "options/messages.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "present/atomic_file.h"
+#include "output/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

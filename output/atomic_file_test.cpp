@@ -1,4 +1,4 @@
-#include "present/atomic_file.h"
+#include "output/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "present/window/sdl_tone.h"
+#include "present/sound/sdl_tone.h"
 
 namespace pelmorin {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/options.h"
+#include "program/command_line.h"
 
 #include <CLI/CLI.hpp>
 
-#include "app/messages.h"
+#include "options/messages.h"
 
 namespace pelmorin {
 

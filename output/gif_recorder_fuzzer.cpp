@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "present/gif_recorder.h"
+#include "output/gif_recorder.h"
 #include "tests/support/gif_reader.h"
 
 namespace pelmorin {

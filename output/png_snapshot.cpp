@@ -1,4 +1,4 @@
-#include "present/png_snapshot.h"
+#include "output/png_snapshot.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "present/atomic_file.h"
+#include "output/atomic_file.h"
 
 namespace pelmorin {
 namespace {

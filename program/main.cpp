@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "app/messages.h"
-#include "app/options.h"
-#include "app/show_on_poll_io.h"
-#include "present/atomic_file.h"
+#include "options/messages.h"
+#include "program/command_line.h"
+#include "program/show_on_poll_io.h"
+#include "output/atomic_file.h"
 #include "present/headless_presenter.h"
-#include "present/png_snapshot.h"
-#include "present/quiet_errors.h"
-#include "present/recording_presenter.h"
-#include "present/stop_signals.h"
+#include "output/png_snapshot.h"
+#include "process/quiet_errors.h"
+#include "output/recording_presenter.h"
+#include "process/stop_signals.h"
 #include "present/terminal/presenter.h"
 #include "present/window/presenter.h"
-#include "present/window/sdl_tone.h"
+#include "present/sound/sdl_tone.h"
 
 namespace pelmorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "present/png_snapshot.h"
+#include "output/png_snapshot.h"
 
 #include <gtest/gtest.h>
 

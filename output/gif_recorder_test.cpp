@@ -1,4 +1,4 @@
-#include "present/gif_recorder.h"
+#include "output/gif_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 
 #include "app/frame_loop.h"
-#include "present/recording_pace.h"
+#include "output/recording_pace.h"
 #include "tests/support/gif_reader.h"
 #include "tests/support/resident_pages.h"
 #include "tests/support/scripted_io.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/option_values.h"
+#include "options/option_values.h"
 
 namespace pelmorin {
 

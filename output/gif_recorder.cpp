@@ -1,4 +1,4 @@
-#include "present/gif_recorder.h"
+#include "output/gif_recorder.h"
 
 #include <gif_lib.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/picture.h"
-#include "present/recording_pace.h"
+#include "output/recording_pace.h"
 
 struct GifFileType;
 
