@@ -1,5 +1,6 @@
 #include "app/frame_loop.h"
 
+#include "platform/key_codes.h"
 #include "platform/numbers.h"
 #include "sky/ecliptic.h"
 #include "sky/scale_ribbon.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr float toneHertz = 1500;
 constexpr float toneTicks = 0.2f;
 constexpr int textColour = 14;
-const std::string escapeKey(1, '\x1b');
 }  // namespace
 
 void startChart(ChartState& s, Screen& screen, ChartIo& io) {
@@ -69,7 +69,7 @@ bool runFrame(ChartState& s, Screen& screen, ChartIo& io) {
 
   drawMeridianMark(screen);
 
-  if (io.pollKey() == escapeKey) return false;
+  if (io.pollKey() == escapeKeyText) return false;
 
   s.pixelStep = static_cast<float>(Real(s.pixelStep) + 1);
   if (s.pixelStep > 79) s.pixelStep = 0;

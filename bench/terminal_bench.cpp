@@ -26,8 +26,8 @@ const std::vector<Picture>& turnPictures() {
 
 void BM_TerminalFrame(benchmark::State& state) {
   const auto& pictures = turnPictures();
-  const CellMapper mapper(state.range(0) != 0 ? TerminalCharset::sextants
-                                              : TerminalCharset::quadrants);
+  const CellMapper mapper(state.range(0) != 0 ? Charset::sextants
+                                              : Charset::quadrants);
   FrameEncoder encoder({ColourDepth::ansi16, true});
   CellGrid cells;
   std::string out;
@@ -45,7 +45,7 @@ BENCHMARK(BM_TerminalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Not a timing: the bytes of each frame of a turn against one full repaint.
 void BM_TerminalBytes(benchmark::State& state) {
   const auto& pictures = turnPictures();
-  const CellMapper mapper(TerminalCharset::quadrants);
+  const CellMapper mapper(Charset::quadrants);
   std::vector<double> bytes;
   double fullRepaint = 0;
   for (auto _ : state) {

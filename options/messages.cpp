@@ -25,6 +25,13 @@ std::string printableText(std::string_view text) {
   return shown;
 }
 
+std::string inQuotes(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '\'').append(text).append(1, '\'');
+  return quoted;
+}
+
 std::string faultLine(std::string_view message) {
   return "pelmorin-chart: " + printableText(message);
 }

@@ -17,6 +17,9 @@ std::string printableText(std::string_view text);
 // fault line, wherever it is shown.
 std::string faultLine(std::string_view message);
 
+// The text in single quotes, as the fault lines show what was given.
+std::string inQuotes(std::string_view text);
+
 // Writes the fault line on standard error.
 void reportFault(std::string_view message);
 

@@ -7,15 +7,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "options/messages.h"
+
 namespace pelmorin {
 namespace {
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.append(1, '\'').append(text).append(1, '\'');
-  return quoted;
-}
 
 constexpr std::size_t longestWholeNumber = 18;  // digits, far inside a long long
 
@@ -171,6 +166,11 @@ std::string checkTogether(const ChartOptions& o) {
   if (o.record == "-" && o.snapshot == "-")
     return "--record=- and --snapshot=-: only one of them can write to standard output";
   return {};
+}
+
+std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
+  if (!o.at) return openSystemClock();
+  return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
 }
 
 }  // namespace pelmorin

@@ -3,6 +3,7 @@
 // value means the same and a bad one gets the same line in both.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +49,9 @@ std::string takeCharset(std::string_view value, ChartOptions& options);
 
 // What one option needs of another, once all are taken.
 std::string checkTogether(const ChartOptions& options);
+
+// The clock the options ask for: the system's, or one from --at, running on
+// or frozen.
+std::unique_ptr<WallClock> openClock(const ChartOptions& options);
 
 }  // namespace pelmorin

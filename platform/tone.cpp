@@ -1,5 +1,7 @@
 #include "platform/tone.h"
 
+#include <cmath>
+
 namespace pelmorin {
 namespace {
 
@@ -9,6 +11,11 @@ class SilentTone final : public ToneGenerator {
 };
 
 }  // namespace
+
+double toneSeconds(float ticks) {
+  const double seconds = double(ticks) * 0.055;
+  return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
 
 std::unique_ptr<ToneGenerator> openSilentTone() { return std::make_unique<SilentTone>(); }
 

@@ -15,6 +15,10 @@ class ToneGenerator {
   virtual void silence() {}
 };
 
+// The length of a tone of `ticks`, 55 ms each; 0 for a length that is no
+// real positive number, which sounds nothing.
+double toneSeconds(float ticks);
+
 // Sounds nothing and never waits.
 std::unique_ptr<ToneGenerator> openSilentTone();
 

@@ -5,23 +5,20 @@
 #include <memory>
 #include <string>
 
+#include "options/option_values.h"
 #include "platform/picture.h"
 
 namespace pelmorin {
-
-// Terminal: how the picture is drawn (an image protocol or characters) and
-// which characters the cell picture may use; automatic asks the terminal.
-enum class TerminalGraphics { automatic, kitty, sixel, cells };
-enum class TerminalCharset { automatic, ascii, blocks, quadrants, sextants };
 
 struct PresenterOptions {
   // Frames per second to pace to; 0 means the presenter's own default (the
   // display's refresh for a window, 60 for a terminal), infinity means none.
   double framesPerSecond = 0;
   bool windowed = false;  // window: start in a window, not full-screen
-  TerminalGraphics graphics = TerminalGraphics::automatic;
-  TerminalCharset charset = TerminalCharset::automatic;
-  std::string title = "pelmorin chart northern hemisphere";
+  // Terminal: how the picture is drawn and which characters it may use.
+  Graphics graphics = Graphics::automatic;
+  Charset charset = Charset::automatic;
+  std::string title;  // the window's
 };
 
 class Presenter {

@@ -1,8 +1,10 @@
 #include "program/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <vector>
 
 #include "options/messages.h"
+#include "options/option_table.h"
 
 namespace pelmorin {
 
@@ -55,40 +57,10 @@ shown, 2 for a bad option.
 
 namespace {
 
-std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-// An option with a value, and the form the messages show for it.
-struct ValueOption {
-  const char* name;
-  const char* form;
-  std::string (*take)(std::string_view, ChartOptions&);
-};
-constexpr ValueOption valueOptions[] = {
-    {"--display", "--display=MODE", takeDisplay},
-    {"--at", "--at=\"MM-DD-YYYY HH:MM:SS.hh\"", takeAt},
-    {"--frames", "--frames=N", takeFrames},
-    {"--fps", "--fps=N|max", takeFramesPerSecond},
-    {"--snapshot", "--snapshot=FILE.png", takeSnapshot},
-    {"--record", "--record=FILE.gif", takeRecord},
-    {"--graphics", "--graphics=MODE", takeGraphics},
-    {"--charset", "--charset=SET", takeCharset},
-};
-
-struct FlagOption {
-  const char* name;
-  bool ChartOptions::*flag;
-};
-constexpr FlagOption flagOptions[] = {
-    {"--frozen", &ChartOptions::frozen},     {"--mute", &ChartOptions::mute},
-    {"--windowed", &ChartOptions::windowed}, {"--sextants", &ChartOptions::sextants},
-    {"--help", &ChartOptions::help},         {"--version", &ChartOptions::version},
-};
-
-template <typename Option, std::size_t n>
-const Option* named(const Option (&options)[n], std::string_view name) {
-  for (const Option& option : options)
-    if (name == option.name) return &option;
-  return nullptr;
+// The row of an argument's option ("--name" or "--name=value"), or nullptr.
+const OptionRow* rowOf(std::string_view argument) {
+  if (!argument.starts_with("--")) return nullptr;
+  return findOption(argument.substr(2, argument.find('=') - 2));
 }
 
 // The forms the parser library would take the wrong way or explain in its
@@ -107,29 +79,22 @@ std::string checkForms(int argc, const char* const* argv, int& count) {
     }
     if (!argument.starts_with("-") || argument == "-")
       return "unexpected argument " + inQuotes(argument) + "; see pelmorin-chart --help";
-    const auto equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    if (named(flagOptions, name)) {
-      if (equals != std::string_view::npos)
-        return std::string(name) + ": takes no value, got " + inQuotes(argument);
-    } else if (const ValueOption* option = named(valueOptions, name)) {
-      if (equals == argument.size() - 1)
-        return std::string(name) + ": the value after '=' is missing, as " + option->form;
-      if (equals == std::string_view::npos) {
-        if (i + 1 == argc || std::string_view(argv[i + 1]).starts_with("--"))
-          return std::string(name) + ": missing its value, as " + option->form;
-        ++i;  // the value
-      }
-    } else {
-      return "unknown option " + inQuotes(argument) + "; see pelmorin-chart --help";
+    const OptionRow* row = rowOf(argument);
+    if (row == nullptr) return "unknown option " + inQuotes(argument) + "; see pelmorin-chart --help";
+    GivenOption given{row, std::nullopt};
+    if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+      given.value = argument.substr(equals + 1);
+    } else if (row->take != nullptr && i + 1 < argc &&
+               !std::string_view(argv[i + 1]).starts_with("--")) {
+      given.value = argv[++i];
     }
+    if (std::string error = checkForm(given); !error.empty()) return error;
   }
   return {};
 }
 
 ParsedOptions parseArguments(int argc, const char* const* argv) {
   ParsedOptions parsed;
-  ChartOptions& o = parsed.options;
   int count = argc;
   parsed.error = checkForms(argc, argv, count);
   if (!parsed.error.empty()) return parsed;
@@ -138,11 +103,13 @@ ParsedOptions parseArguments(int argc, const char* const* argv) {
   app.set_help_flag();  // our own help text, kept in step with the manual
   // As with most programs, an option given twice takes its last value.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  std::string values[std::size(valueOptions)];
-  CLI::Option* given[std::size(valueOptions)];
-  for (std::size_t i = 0; i < std::size(valueOptions); ++i)
-    given[i] = app.add_option(valueOptions[i].name, values[i]);
-  for (const FlagOption& flag : flagOptions) app.add_flag(flag.name, o.*flag.flag);
+  std::vector<std::string> values(optionTable.size());
+  std::vector<CLI::Option*> options;
+  for (std::size_t i = 0; i < optionTable.size(); ++i) {
+    const std::string name = "--" + std::string(optionTable[i].name);
+    options.push_back(optionTable[i].take != nullptr ? app.add_option(name, values[i])
+                                                     : app.add_flag(name));
+  }
   try {
     app.parse(count, argv);
   } catch (const CLI::ParseError& e) {
@@ -151,16 +118,14 @@ ParsedOptions parseArguments(int argc, const char* const* argv) {
         std::string("cannot read the options (") + e.what() + "); see pelmorin-chart --help";
     return parsed;
   }
-  if (o.help || o.version) return parsed;
-
-  for (std::size_t i = 0; i < std::size(valueOptions); ++i) {
-    if (given[i]->count() == 0) continue;
-    parsed.error = valueOptions[i].take(values[i], o);
-    if (!parsed.error.empty()) return parsed;
+  std::vector<GivenOption> given;
+  for (std::size_t i = 0; i < optionTable.size(); ++i) {
+    if (options[i]->count() == 0) continue;
+    given.push_back({&optionTable[i], optionTable[i].take != nullptr
+                                          ? std::optional<std::string_view>(values[i])
+                                          : std::nullopt});
   }
-  // --sextants is the old name of --charset=sextants; a --charset given as well wins.
-  if (o.sextants && o.charset == Charset::automatic) o.charset = Charset::sextants;
-  parsed.error = checkTogether(o);
+  parsed.error = takeGiven(given, parsed.options);
   return parsed;
 }
 

@@ -13,7 +13,7 @@
 #include "app/frame_loop.h"
 #include "options/messages.h"
 #include "program/command_line.h"
-#include "program/show_on_poll_io.h"
+#include "program/presenter_io.h"
 #include "output/atomic_file.h"
 #include "present/headless_presenter.h"
 #include "output/png_snapshot.h"
@@ -27,32 +27,13 @@
 namespace pelmorin {
 namespace {
 
-TerminalGraphics terminalGraphics(Graphics graphics) {
-  switch (graphics) {
-    case Graphics::kitty: return TerminalGraphics::kitty;
-    case Graphics::sixel: return TerminalGraphics::sixel;
-    case Graphics::cells: return TerminalGraphics::cells;
-    default: return TerminalGraphics::automatic;
-  }
-}
-
-TerminalCharset terminalCharset(Charset charset) {
-  switch (charset) {
-    case Charset::ascii: return TerminalCharset::ascii;
-    case Charset::blocks: return TerminalCharset::blocks;
-    case Charset::quadrants: return TerminalCharset::quadrants;
-    case Charset::sextants: return TerminalCharset::sextants;
-    default: return TerminalCharset::automatic;
-  }
-}
-
 std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
                                          std::string& error) {
   PresenterOptions p;
   p.framesPerSecond = o.framesPerSecond;
   p.windowed = o.windowed;
-  p.graphics = terminalGraphics(o.graphics);
-  p.charset = terminalCharset(o.charset);
+  p.graphics = o.graphics;
+  p.charset = o.charset;
   p.title = chartTitle;
   chosen = o.display;
   if (chosen == Display::window) return openWindowPresenter(p, error);
@@ -82,11 +63,6 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
 std::unique_ptr<ToneGenerator> openAudioQuietly() {
   QuietStandardError quiet;
   return openAudioTone();
-}
-
-std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
-  if (!o.at) return openSystemClock();
-  return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
 }
 
 // "" when the file an option names (if any) can be written there: the
@@ -190,7 +166,7 @@ int run(int argc, char** argv) {
 
   Screen screen;
   ChartState state;
-  ShowOnPollIo io(screen, *clock, *presenter, *tone, options.frames);
+  PresenterIo io(screen, *clock, *presenter, *tone, options.frames);
   // The window's display gone, the process must end at once, from inside the
   // display library; the rest of the way out is taken from there.
   onWindowDisplayLost([&](const std::string& name) {

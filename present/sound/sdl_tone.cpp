@@ -15,7 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double secondsPerTick = 0.055;
 constexpr double amplitude = 0.2 * 32767;  // loud enough, never harsh
 // A device that stops taking samples must not hold the chart for longer than
 // the tone itself plus this.
@@ -59,8 +58,8 @@ class AudioTone final : public ToneGenerator {
   bool opened() const { return device != 0; }
 
   void playTone(float hertz, float ticks) override {
-    const double seconds = double(ticks) * secondsPerTick;
-    if (!std::isfinite(seconds) || seconds <= 0) return;
+    const double seconds = toneSeconds(ticks);
+    if (seconds == 0) return;
     waitForEarlierTone();
     // A pitch that is no real positive frequency sounds as a rest.
     const double step = (std::isfinite(hertz) && hertz > 0) ? double(hertz) / sampleRate : 0;

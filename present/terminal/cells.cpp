@@ -250,8 +250,8 @@ TerminalCell pictureCell(char32_t symbol, const Pen& pen) {
 
 }  // namespace
 
-CellMapper::CellMapper(TerminalCharset charset) : charset_(charset) {
-  if (charset_ == TerminalCharset::automatic) charset_ = TerminalCharset::quadrants;
+CellMapper::CellMapper(Charset charset) : charset_(charset) {
+  if (charset_ == Charset::automatic) charset_ = Charset::quadrants;
   // The blank is found by its own test; a printable glyph that happens to be
   // blank or a copy of an earlier one adds nothing.
   for (int code = firstPrintable + 1; code <= lastPrintable; ++code) {
@@ -263,7 +263,7 @@ CellMapper::CellMapper(TerminalCharset charset) : charset_(charset) {
   characters_.erase(std::unique(characters_.begin(), characters_.end(),
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
                     characters_.end());
-  if (charset_ != TerminalCharset::ascii) return;
+  if (charset_ != Charset::ascii) return;
   // A glyph moved partly out of the cell would be some other shape.
   for (const auto& [bits, code] : characters_)
     for (int dy = -1; dy <= 1; ++dy)
@@ -305,7 +305,7 @@ TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) co
   }
   TerminalCell cell;
   if (readAsText(topLeft, lit, cell)) return cell;
-  if (charset_ == TerminalCharset::ascii) return mapAscii(topLeft, lit);
+  if (charset_ == Charset::ascii) return mapAscii(topLeft, lit);
   return mapBlocks(topLeft, lit);
 }
 
@@ -341,15 +341,15 @@ bool CellMapper::readAsText(const std::uint8_t* topLeft, const Lit& lit, Termina
 }
 
 TerminalCell CellMapper::mapBlocks(const std::uint8_t* topLeft, const Lit& lit) const {
-  const BlockLayout& layout = charset_ == TerminalCharset::sextants ? sextants : quadrants;
+  const BlockLayout& layout = charset_ == Charset::sextants ? sextants : quadrants;
   SubBlocks sub = blockColours(topLeft, lit.bits, lit.colours & ~1u, layout);
   const Pen pen = choosePen(sub, layout.blocks);
   if (pen.foreground == pen.background) return pictureCell(U' ', pen);
   unsigned mask = 0;
   for (int block = 0; block < layout.blocks; ++block)
     if (sub.colourOf[block] == pen.foreground) mask |= 1u << block;
-  if (charset_ == TerminalCharset::sextants) return pictureCell(sextantSymbol(mask), pen);
-  if (charset_ == TerminalCharset::blocks)
+  if (charset_ == Charset::sextants) return pictureCell(sextantSymbol(mask), pen);
+  if (charset_ == Charset::blocks)
     mask = fitHalfBlocks(mask, pen.background == 0, lit.bits);
   return pictureCell(quadrantSymbols[mask], pen);
 }

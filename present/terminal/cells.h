@@ -32,13 +32,13 @@ class CellMapper {
   // U+2584, U+2588, U+258C, U+2590) that nearly every font has; quadrants,
   // the 2 x 2 block symbols (U+2596-259F and the halves); sextants, the 2 x 3
   // ones (U+1FB00-1FB3B). Automatic is taken as quadrants.
-  explicit CellMapper(TerminalCharset charset);
+  explicit CellMapper(Charset charset);
 
   // The cell at a 0-based column and row of the text grid.
   TerminalCell mapCell(const Picture& picture, int column, int row) const;
   void map(const Picture& picture, CellGrid& cells) const;
 
-  TerminalCharset charset() const { return charset_; }
+  Charset charset() const { return charset_; }
 
  private:
   struct Lit {
@@ -51,7 +51,7 @@ class CellMapper {
   TerminalCell mapBlocks(const std::uint8_t* topLeft, const Lit& lit) const;
   TerminalCell mapAscii(const std::uint8_t* topLeft, const Lit& lit) const;
 
-  TerminalCharset charset_;
+  Charset charset_;
   // Glyph bitmask (row 0 in the top byte) to character, sorted by bitmask.
   std::vector<std::pair<std::uint64_t, char>> characters_;
   // For the ascii picture: each glyph moved by up to a pixel each way, with

@@ -52,7 +52,7 @@ unsigned quadrantsHolding(const std::function<bool(int x, int y)>& lit) {
 }
 
 TerminalCell mapTestCell(const Picture& picture, bool sextants = false) {
-  return CellMapper(sextants ? TerminalCharset::sextants : TerminalCharset::quadrants)
+  return CellMapper(sextants ? Charset::sextants : Charset::quadrants)
       .mapCell(picture, column, row);
 }
 
@@ -89,7 +89,7 @@ TEST(CellMapper, PrintedTextReadsBackCellByCell) {
   screen.setTextColour(11);
   screen.printText("Sun 12:00");
   CellGrid cells;
-  CellMapper(TerminalCharset::quadrants).map(screen.picture(), cells);
+  CellMapper(Charset::quadrants).map(screen.picture(), cells);
   const std::string printed = "Sun 12:00";
   for (int i = 0; i < static_cast<int>(printed.size()); ++i) {
     SCOPED_TRACE(i);
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, MarkedGlyph,
 // as "3" and a block. Every label cell of every frame of a turn must print
 // as its digit; what the labels alone would show is the truth.
 TEST(CellMapper, EveryDegreeLabelReadsAsItsDigitsInEveryFrameOfATurn) {
-  const CellMapper mapper(TerminalCharset::quadrants);
+  const CellMapper mapper(Charset::quadrants);
   testing::StartedChart chart(43200, "06-21-2025");
   chart.io.keepTones = false;
   Screen labels;  // the labels alone, printed as the chart prints them
@@ -322,7 +322,7 @@ TEST(CellMapper, EveryDegreeLabelReadsAsItsDigitsInEveryFrameOfATurn) {
 
 struct CharsetCase {
   const char* name;
-  TerminalCharset charset;
+  Charset charset;
   std::function<bool(char32_t)> allowed;  // the picture's symbols, beside our printable ones
 };
 
@@ -330,14 +330,14 @@ void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
 
 bool printable(char32_t symbol) { return symbol >= U' ' && symbol <= U'~'; }
 
-class Charset : public ::testing::TestWithParam<CharsetCase> {};
+class CellCharset : public ::testing::TestWithParam<CharsetCase> {};
 
 // Over a whole turn a cell is a printable character of our font or one of
 // the set's own symbols, never anything else; text cells are text in all.
-TEST_P(Charset, EveryCellOfATurnKeepsToTheSet) {
+TEST_P(CellCharset, EveryCellOfATurnKeepsToTheSet) {
   const CharsetCase& c = GetParam();
   const CellMapper mapper(c.charset);
-  const CellMapper reference(TerminalCharset::quadrants);
+  const CellMapper reference(Charset::quadrants);
   std::set<char32_t> seen;
   CellGrid cells;
   CellGrid quadrantCells;
@@ -357,20 +357,20 @@ TEST_P(Charset, EveryCellOfATurnKeepsToTheSet) {
   EXPECT_GT(seen.size(), 2u) << "the picture draws with the set";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, Charset,
-                         ::testing::Values(CharsetCase{"ascii", TerminalCharset::ascii, printable},
-                                           CharsetCase{"blocks", TerminalCharset::blocks,
+INSTANTIATE_TEST_SUITE_P(Sets, CellCharset,
+                         ::testing::Values(CharsetCase{"ascii", Charset::ascii, printable},
+                                           CharsetCase{"blocks", Charset::blocks,
                                                        [](char32_t s) {
                                                          return s == U' ' || s == U'\u2580' ||
                                                                 s == U'\u2584' || s == U'\u2588' ||
                                                                 s == U'\u258C' || s == U'\u2590';
                                                        }},
-                                           CharsetCase{"quadrants", TerminalCharset::quadrants,
+                                           CharsetCase{"quadrants", Charset::quadrants,
                                                        [](char32_t s) {
                                                          return s == U' ' ||
                                                                 (s >= U'\u2580' && s <= U'\u259F');
                                                        }},
-                                           CharsetCase{"sextants", TerminalCharset::sextants,
+                                           CharsetCase{"sextants", Charset::sextants,
                                                        [](char32_t s) {
                                                          return s == U' ' || s == U'\u2588' ||
                                                                 s == U'\u258C' || s == U'\u2590' ||
@@ -395,7 +395,7 @@ TEST_P(HalfBlocks, KeepEveryLitQuadrantLit) {
   const HalfBlockCase& c = GetParam();
   Picture picture;
   paintCell(picture, c.colourAt);
-  const TerminalCell cell = CellMapper(TerminalCharset::blocks).mapCell(picture, column, row);
+  const TerminalCell cell = CellMapper(Charset::blocks).mapCell(picture, column, row);
   EXPECT_FALSE(cell.text);
   EXPECT_EQ(cell.symbol, c.expected) << std::hex << static_cast<unsigned>(cell.symbol);
   EXPECT_EQ(cell.foreground, 10);
@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CellMapper, AsciiPictureKeepsThinLinesLitWithTheNearestCharacter) {
-  const CellMapper ascii(TerminalCharset::ascii);
+  const CellMapper ascii(Charset::ascii);
   Picture vertical;
   paintCell(vertical, [](int x, int) { return x == 3 ? 13 : 0; });
   const TerminalCell line = ascii.mapCell(vertical, column, row);

@@ -133,12 +133,12 @@ class TerminalPresenter final : public Presenter {
     fresh_ = true;
     tooSmall_ = false;
     mode_ = Mode::cells;
-    if (choice_.graphics == TerminalGraphics::kitty ||
-        choice_.graphics == TerminalGraphics::sixel) {
+    if (choice_.graphics == Graphics::kitty ||
+        choice_.graphics == Graphics::sixel) {
       std::optional<PixelSize> cell =
           cellPixels(size.columns, size.rows, {size.pixelWidth, size.pixelHeight}, answers_);
-      if (!cell && options_.graphics != TerminalGraphics::automatic) cell = assumedCell;
-      if (cell) mode_ = choice_.graphics == TerminalGraphics::kitty ? Mode::kitty : Mode::sixel;
+      if (!cell && options_.graphics != Graphics::automatic) cell = assumedCell;
+      if (cell) mode_ = choice_.graphics == Graphics::kitty ? Mode::kitty : Mode::sixel;
       if (mode_ == Mode::kitty) {
         kitty_.setLayout(layoutImage({size.columns, size.rows, *cell, true, false, std::nullopt}));
         return;

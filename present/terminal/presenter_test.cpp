@@ -572,7 +572,7 @@ bool showsTheLineAsAnImage(const testing::TerminalScreen& screen) {
 struct PersonaCase {
   const char* name;
   testing::TerminalPersona persona;
-  TerminalGraphics asked;
+  Graphics asked;
   const char* shows;  // what the frames hold: an image string or the line's half block
 };
 
@@ -610,13 +610,13 @@ INSTANTIATE_TEST_SUITE_P(
     Personas, TerminalKind,
     // clang-format off
     ::testing::Values(
-        PersonaCase{"sixel", testing::sixelTerminal(), TerminalGraphics::automatic, "\x1bP0;1;0q"},
-        PersonaCase{"kitty", testing::kittyTerminal(), TerminalGraphics::automatic, "\x1b_Ga=T,f=100"},
-        PersonaCase{"plain", {}, TerminalGraphics::automatic, "\xe2\x96\x8c"},
-        PersonaCase{"cellsByHand", testing::kittyTerminal(), TerminalGraphics::cells, "\xe2\x96\x8c"},
+        PersonaCase{"sixel", testing::sixelTerminal(), Graphics::automatic, "\x1bP0;1;0q"},
+        PersonaCase{"kitty", testing::kittyTerminal(), Graphics::automatic, "\x1b_Ga=T,f=100"},
+        PersonaCase{"plain", {}, Graphics::automatic, "\xe2\x96\x8c"},
+        PersonaCase{"cellsByHand", testing::kittyTerminal(), Graphics::cells, "\xe2\x96\x8c"},
         PersonaCase{"sixelByHand", [] { auto p = testing::sixelTerminal(); p.attributes = "\x1b[?62c"; return p; }(),
-                    TerminalGraphics::sixel, "\x1bP0;1;0q"},
-        PersonaCase{"answersNothing", silent(), TerminalGraphics::automatic, "\xe2\x96\x8c"}),
+                    Graphics::sixel, "\x1bP0;1;0q"},
+        PersonaCase{"answersNothing", silent(), Graphics::automatic, "\xe2\x96\x8c"}),
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -808,7 +808,7 @@ TEST(TerminalPresenter, ASlowLinkStaysLessThanASecondBehindAndEndsWhole) {
   EXPECT_LT(shown.size(), static_cast<std::size_t>(frames / 4)) << "frames were dropped";
   EXPECT_GT(shown.size(), 30u) << "but the picture moved on";
   // Whole: every cell as the last picture's.
-  const CellMapper mapper(TerminalCharset::blocks);
+  const CellMapper mapper(Charset::blocks);
   CellGrid expected;
   mapper.map(numberedPicture(frames - 1), expected);
   for (int row = 0; row < textRows; ++row)

@@ -162,10 +162,10 @@ std::string firstQueries(const TerminalEnvironment& e, const PresenterOptions& o
   std::string queries;
   // The Linux console prints what it does not know, and shows no images.
   if (!isLinuxConsole(e)) {
-    if (options.graphics == TerminalGraphics::automatic ||
-        options.graphics == TerminalGraphics::kitty)
+    if (options.graphics == Graphics::automatic ||
+        options.graphics == Graphics::kitty)
       queries += kittyQuery;
-    if (options.graphics != TerminalGraphics::cells) queries += cellSizeQuery;
+    if (options.graphics != Graphics::cells) queries += cellSizeQuery;
     if (!depthFromEnvironment(e)) queries += colourQuery;
   }
   queries += statusQuery;
@@ -178,27 +178,27 @@ std::string sixelQueries() {
 }
 
 bool wantsSixelQueries(const TerminalAnswers& answers, const PresenterOptions& options) {
-  if (options.graphics == TerminalGraphics::sixel) return true;
-  return options.graphics == TerminalGraphics::automatic && !answers.kittyGraphics && answers.sixel;
+  if (options.graphics == Graphics::sixel) return true;
+  return options.graphics == Graphics::automatic && !answers.kittyGraphics && answers.sixel;
 }
 
 TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& answers,
                          const PresenterOptions& options) {
   TerminalChoice choice;
   choice.graphics = options.graphics;
-  if (choice.graphics == TerminalGraphics::automatic) {
-    choice.graphics = answers.kittyGraphics ? TerminalGraphics::kitty
-                      : answers.sixel       ? TerminalGraphics::sixel
-                                            : TerminalGraphics::cells;
+  if (choice.graphics == Graphics::automatic) {
+    choice.graphics = answers.kittyGraphics ? Graphics::kitty
+                      : answers.sixel       ? Graphics::sixel
+                                            : Graphics::cells;
   }
   choice.charset = options.charset;
-  if (choice.charset == TerminalCharset::automatic) {
-    if (!isUtf8(e.codeset)) choice.charset = TerminalCharset::ascii;
+  if (choice.charset == Charset::automatic) {
+    if (!isUtf8(e.codeset)) choice.charset = Charset::ascii;
     else if (isLinuxConsole(e))
       choice.charset =
-          e.consoleFontHasBlocks.value_or(false) ? TerminalCharset::blocks : TerminalCharset::ascii;
-    else if (drawsQuadrants(e)) choice.charset = TerminalCharset::quadrants;
-    else choice.charset = TerminalCharset::blocks;
+          e.consoleFontHasBlocks.value_or(false) ? Charset::blocks : Charset::ascii;
+    else if (drawsQuadrants(e)) choice.charset = Charset::quadrants;
+    else choice.charset = Charset::blocks;
   }
   choice.depth = depthOf(e, answers);
   choice.colourText = !e.noColour;

@@ -71,8 +71,8 @@ bool wantsSixelQueries(const TerminalAnswers& answers, const PresenterOptions& o
 
 // What the chart draws with in this terminal.
 struct TerminalChoice {
-  TerminalGraphics graphics = TerminalGraphics::cells;
-  TerminalCharset charset = TerminalCharset::blocks;
+  Graphics graphics = Graphics::cells;
+  Charset charset = Charset::blocks;
   ColourDepth depth = ColourDepth::ansi16;
   bool colourText = true;
   // The query whose answer tells that a frame has arrived; "" when the

@@ -52,8 +52,8 @@ struct ChoiceCase {
   TerminalEnvironment environment;
   TerminalAnswers answers;
   PresenterOptions options;
-  TerminalGraphics graphics;
-  TerminalCharset charset;
+  Graphics graphics;
+  Charset charset;
   ColourDepth depth;
 };
 
@@ -69,13 +69,13 @@ TEST_P(Choice, IsTheBestTheTerminalShows) {
   EXPECT_EQ(choice.depth, c.depth);
 }
 
-PresenterOptions graphics(TerminalGraphics g) {
+PresenterOptions graphics(Graphics g) {
   PresenterOptions o;
   o.graphics = g;
   return o;
 }
 
-PresenterOptions charset(TerminalCharset c) {
+PresenterOptions charset(Charset c) {
   PresenterOptions o;
   o.charset = c;
   return o;
@@ -101,36 +101,36 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format off
     ::testing::Values(
         ChoiceCase{"xtermWithSixel", utf8("xterm"), sixelAnswers, {},
-                   TerminalGraphics::sixel, TerminalCharset::blocks, ColourDepth::ansi16},
+                   Graphics::sixel, Charset::blocks, ColourDepth::ansi16},
         ChoiceCase{"kittyBeforeSixel", utf8("xterm-kitty"), kittyAnswers, {},
-                   TerminalGraphics::kitty, TerminalCharset::quadrants, ColourDepth::trueColour},
+                   Graphics::kitty, Charset::quadrants, ColourDepth::trueColour},
         ChoiceCase{"plainXterm256", utf8("xterm-256color"), plainAnswers, {},
-                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::palette256},
+                   Graphics::cells, Charset::blocks, ColourDepth::palette256},
         ChoiceCase{"trueColourByAnswer", utf8("rxvt-unicode-256color"),
                    answered({{'P', "1$r0;38:2::1:2:3m"}}), {},
-                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::trueColour},
+                   Graphics::cells, Charset::blocks, ColourDepth::trueColour},
         ChoiceCase{"trueColourByTerm", utf8("xterm-direct"), plainAnswers, {},
-                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::trueColour},
+                   Graphics::cells, Charset::blocks, ColourDepth::trueColour},
         ChoiceCase{"eightBitLocale", withCodeset(utf8("xterm"), "ISO-8859-1"), plainAnswers, {},
-                   TerminalGraphics::cells, TerminalCharset::ascii, ColourDepth::ansi16},
+                   Graphics::cells, Charset::ascii, ColourDepth::ansi16},
         ChoiceCase{"cLocale", withCodeset(utf8("xterm-kitty"), "ANSI_X3.4-1968"), kittyAnswers, {},
-                   TerminalGraphics::kitty, TerminalCharset::ascii, ColourDepth::trueColour},
+                   Graphics::kitty, Charset::ascii, ColourDepth::trueColour},
         ChoiceCase{"consoleWithBlocks", console(true), plainAnswers, {},
-                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::ansi16},
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi16},
         ChoiceCase{"consoleLatinFont", console(false), plainAnswers, {},
-                   TerminalGraphics::cells, TerminalCharset::ascii, ColourDepth::ansi16},
+                   Graphics::cells, Charset::ascii, ColourDepth::ansi16},
         ChoiceCase{"consoleUnknownFont", console(std::nullopt), plainAnswers, {},
-                   TerminalGraphics::cells, TerminalCharset::ascii, ColourDepth::ansi16},
+                   Graphics::cells, Charset::ascii, ColourDepth::ansi16},
         ChoiceCase{"cellsByHand", utf8("xterm-kitty"), kittyAnswers,
-                   graphics(TerminalGraphics::cells),
-                   TerminalGraphics::cells, TerminalCharset::quadrants, ColourDepth::trueColour},
-        ChoiceCase{"sixelByHand", utf8("xterm"), plainAnswers, graphics(TerminalGraphics::sixel),
-                   TerminalGraphics::sixel, TerminalCharset::blocks, ColourDepth::ansi16},
+                   graphics(Graphics::cells),
+                   Graphics::cells, Charset::quadrants, ColourDepth::trueColour},
+        ChoiceCase{"sixelByHand", utf8("xterm"), plainAnswers, graphics(Graphics::sixel),
+                   Graphics::sixel, Charset::blocks, ColourDepth::ansi16},
         ChoiceCase{"sextantsByHand", withCodeset(utf8("xterm"), "C"), plainAnswers,
-                   charset(TerminalCharset::sextants),
-                   TerminalGraphics::cells, TerminalCharset::sextants, ColourDepth::ansi16},
+                   charset(Charset::sextants),
+                   Graphics::cells, Charset::sextants, ColourDepth::ansi16},
         ChoiceCase{"noAnswerAtAll", utf8("vt100"), {}, {},
-                   TerminalGraphics::cells, TerminalCharset::blocks, ColourDepth::ansi16}),
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi16}),
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -161,13 +161,13 @@ TEST(Queries, EndWithTheDeviceAttributesAndSpareTheConsole) {
   // COLORTERM already says it; characters only need no sizes.
   TerminalEnvironment trueColour = utf8("xterm");
   trueColour.colorterm = "truecolor";
-  const std::string cells = firstQueries(trueColour, graphics(TerminalGraphics::cells));
+  const std::string cells = firstQueries(trueColour, graphics(Graphics::cells));
   EXPECT_EQ(cells, "\x1b[5n\x1b[c");
 
   EXPECT_TRUE(wantsSixelQueries(sixelAnswers, {}));
   EXPECT_FALSE(wantsSixelQueries(kittyAnswers, {}));
   EXPECT_FALSE(wantsSixelQueries(plainAnswers, {}));
-  EXPECT_TRUE(wantsSixelQueries(plainAnswers, graphics(TerminalGraphics::sixel)));
+  EXPECT_TRUE(wantsSixelQueries(plainAnswers, graphics(Graphics::sixel)));
 }
 
 TEST(Environment, TellsTheCharacterSetsAndTheTerminalsApart) {

@@ -1,6 +1,7 @@
 #include "present/web/query_options.h"
 
 #include "options/messages.h"
+#include "options/option_table.h"
 
 namespace pelmorin {
 namespace {
@@ -56,77 +57,23 @@ std::vector<Parameter> splitQuery(std::string_view query) {
   return parameters;
 }
 
-struct ValueOption {
-  std::string_view name;
-  std::string_view form;  // as the command line's messages show it
-  std::string (*take)(std::string_view, ChartOptions&);
-};
-// In the order the command line checks them, whatever the order given.
-constexpr ValueOption valueOptions[] = {
-    {"at", "--at=\"MM-DD-YYYY HH:MM:SS.hh\"", takeAt},
-    {"frames", "--frames=N", takeFrames},
-    {"fps", "--fps=N|max", takeFramesPerSecond},
-};
-
-struct FlagOption {
-  std::string_view name;
-  bool ChartOptions::*field;
-};
-constexpr FlagOption flagOptions[] = {{"frozen", &ChartOptions::frozen},
-                                      {"mute", &ChartOptions::mute}};
-
-const ValueOption* valueOption(std::string_view name) {
-  for (const ValueOption& option : valueOptions)
-    if (option.name == name) return &option;
-  return nullptr;
+// The row of a name the page takes, or nullptr.
+const OptionRow* pageOption(std::string_view name) {
+  const OptionRow* row = findOption(name);
+  return row != nullptr && row->onPage ? row : nullptr;
 }
 
-const FlagOption* flagOption(std::string_view name) {
-  for (const FlagOption& flag : flagOptions)
-    if (flag.name == name) return &flag;
-  return nullptr;
-}
-
-std::string inQuotes(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.append(1, '\'').append(text).append(1, '\'');
-  return quoted;
-}
-
-// The command line's words for a form it cannot take, for the first such
-// parameter in the order given: a flag with a value, a value option with an
-// empty one or none.
-std::string checkForms(const std::vector<Parameter>& parameters) {
-  for (const Parameter& p : parameters) {
-    const std::string option = "--" + p.name;
-    if (flagOption(p.name) != nullptr && p.hasValue)
-      return option + ": takes no value, got " + inQuotes(option + "=" + p.value);
-    if (const ValueOption* value = valueOption(p.name)) {
-      if (p.hasValue && p.value.empty())
-        return option + ": the value after '=' is missing, as " + std::string(value->form);
-      if (!p.hasValue) return option + ": missing its value, as " + std::string(value->form);
-    }
-  }
-  return {};
-}
-
-// In the command line's order: the forms first, then each value option's
-// value (the last given), then what one option needs of another.
+// The command line's words for the first parameter, in the order given,
+// whose form it cannot take; then the values, as the command line takes them.
 std::string takeParameters(const std::vector<Parameter>& parameters, QueryOptions& q) {
-  std::string error = checkForms(parameters);
-  if (!error.empty()) return error;
-  for (const Parameter& p : parameters)
-    if (const FlagOption* flag = flagOption(p.name)) q.options.*flag->field = true;
-  for (const ValueOption& option : valueOptions) {
-    const Parameter* last = nullptr;
-    for (const Parameter& p : parameters)
-      if (p.name == option.name) last = &p;
-    if (last == nullptr) continue;
-    error = option.take(last->value, q.options);
-    if (!error.empty()) return error;
+  std::vector<GivenOption> given;
+  for (const Parameter& p : parameters) {
+    const OptionRow* row = pageOption(p.name);
+    if (row == nullptr) continue;
+    given.push_back({row, p.hasValue ? std::optional<std::string_view>(p.value) : std::nullopt});
+    if (std::string error = checkForm(given.back()); !error.empty()) return error;
   }
-  return checkTogether(q.options);
+  return takeGiven(given, q.options);
 }
 
 }  // namespace
@@ -135,8 +82,7 @@ QueryOptions takeQuery(std::string_view query) {
   QueryOptions q;
   const std::vector<Parameter> parameters = splitQuery(query);
   for (const Parameter& p : parameters)
-    if (valueOption(p.name) == nullptr && flagOption(p.name) == nullptr)
-      q.ignored.push_back(p.name);
+    if (pageOption(p.name) == nullptr) q.ignored.push_back(p.name);
   const std::string error = takeParameters(parameters, q);
   if (!error.empty()) q.faultLine = faultLine(error);
   return q;

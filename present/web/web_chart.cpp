@@ -7,6 +7,8 @@
 
 #include "app/frame_loop.h"
 #include "platform/key_codes.h"
+#include "platform/run_io.h"
+#include "platform/tone.h"
 #include "present/web/query_options.h"
 
 namespace pelmorin {
@@ -14,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double secondsPerTick = 0.055;
 // Animation frames come at the display's vertical blank, a few microseconds
 // either way; a deadline this close counts as reached.
 constexpr auto deadlineSlack = 1ms;
@@ -27,50 +28,28 @@ constexpr auto shortestBudget = 2ms;
 constexpr auto longestBudget = 25ms;
 constexpr auto firstBudget = 8ms;
 
-std::unique_ptr<WallClock> openClock(const ChartOptions& o) {
-  if (!o.at) return openSystemClock();
-  return o.frozen ? openFrozenClock(*o.at) : openClockStartingAt(*o.at);
-}
-
 }  // namespace
 
-// The frame loop's view of the page: the clock, one key a frame, the frame
-// limit acting as Escape, and the tone with its hold on the next frame.
-class WebChart::Io final : public ChartIo {
+// The frame loop's view of the page: one key a frame, and the tone with its
+// hold on the next frame.
+class WebChart::Io final : public RunIo {
  public:
-  explicit Io(WebChart& chart) : chart_(chart) {}
-
-  // The chart reads the time and then the date: both from one reading of
-  // the clock, so that the two never straddle a midnight.
-  float readClockSeconds() override {
-    chart_.timeRead_ = chart_.clock_->now();
-    return secondsSinceMidnight(*chart_.timeRead_);
-  }
-  std::string readDateText() override {
-    const LocalMoment moment = chart_.timeRead_ ? *chart_.timeRead_ : chart_.clock_->now();
-    chart_.timeRead_.reset();
-    return dateText(moment);
-  }
-
-  std::string pollKey() override {
-    ++chart_.framesShown_;
-    if (chart_.options_.frames && chart_.framesShown_ >= *chart_.options_.frames)
-      return escapeKeyText;
-    return chart_.keys_.take();
-  }
+  Io(WebChart& chart, WallClock& clock) : RunIo(clock, chart.options_.frames), chart_(chart) {}
 
   void playTone(float hertz, float ticks) override {
     if (chart_.options_.mute) return;
-    const double seconds = double(ticks) * secondsPerTick;
-    if (!std::isfinite(seconds) || seconds <= 0) return;
+    const double seconds = toneSeconds(ticks);
+    if (seconds == 0) return;
     chart_.holdUntil_ = std::max(chart_.holdUntil_, chart_.page_.startTone(hertz, seconds));
   }
 
  private:
+  std::string endFrame() override { return chart_.keys_.take(); }
+
   WebChart& chart_;
 };
 
-WebChart::WebChart(PageSide& page) : page_(page), io_(std::make_unique<Io>(*this)) {}
+WebChart::WebChart(PageSide& page) : page_(page) {}
 
 WebChart::~WebChart() = default;
 
@@ -85,10 +64,13 @@ bool WebChart::start(std::string_view query) {
   perAnimationFrame_ = options_.framesPerSecond == 0;
   pacer_ = FramePacer(options_.framesPerSecond, std::numeric_limits<double>::infinity());
   clock_ = openClock(options_);
+  io_ = std::make_unique<Io>(*this, *clock_);
   startChart(state_, screen_, *io_);
   running_ = true;
   return true;
 }
+
+long long WebChart::framesShown() const { return io_ ? io_->framesShown() : 0; }
 
 void WebChart::runOneFrame() {
   running_ = runFrame(state_, screen_, *io_);

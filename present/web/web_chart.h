@@ -72,7 +72,7 @@ class WebChart {
 
   bool running() const { return running_; }
   const Picture& picture() const { return screen_.picture(); }
-  long long framesShown() const { return framesShown_; }
+  long long framesShown() const;
   // Time spent running the chart's frames, for the benchmark.
   double frameWorkSeconds() const { return frameWorkSeconds_; }
 
@@ -94,8 +94,6 @@ class WebChart {
   bool paceStarted_ = false;
   bool running_ = false;
   KeyQueue keys_;
-  std::optional<LocalMoment> timeRead_;  // the frame's time, for its date
-  long long framesShown_ = 0;
   Clock::time_point holdUntil_{};
   Clock::time_point previousAnimation_{};
   bool animatedBefore_ = false;

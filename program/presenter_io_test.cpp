@@ -1,4 +1,4 @@
-#include "program/show_on_poll_io.h"
+#include "program/presenter_io.h"
 
 #include <gtest/gtest.h>
 
@@ -31,28 +31,28 @@ class Unseen final : public Presenter {
 
 // The time and the date of one frame come from one reading, even when the
 // clock passes midnight between the two calls.
-TEST(ShowOnPollIo, TimeAndDateOfAFrameAreOneMoment) {
+TEST(PresenterIo, TimeAndDateOfAFrameAreOneMoment) {
   const LocalMoment beforeMidnight{12, 31, 2026, 23, 59, 59, 99};
   const LocalMoment afterMidnight{1, 1, 2027, 0, 0, 0, 0};
   SteppingClock clock({beforeMidnight, afterMidnight, afterMidnight});
   Screen screen;
   Unseen presenter;
   const auto tone = openSilentTone();
-  ShowOnPollIo io(screen, clock, presenter, *tone, std::nullopt);
+  PresenterIo io(screen, clock, presenter, *tone, std::nullopt);
   EXPECT_EQ(io.readClockSeconds(), 86399.99f);
   EXPECT_EQ(io.readDateText(), "12-31-2026");
   // A date read on its own reads the clock afresh.
   EXPECT_EQ(io.readDateText(), "01-01-2027");
 }
 
-TEST(ShowOnPollIo, TheStartAndThePanelNeverMixTwoDays) {
+TEST(PresenterIo, TheStartAndThePanelNeverMixTwoDays) {
   const LocalMoment beforeMidnight{12, 31, 2026, 23, 59, 59, 99};
   const LocalMoment afterMidnight{1, 1, 2027, 0, 0, 0, 0};
   SteppingClock clock({beforeMidnight, afterMidnight, beforeMidnight, afterMidnight});
   Screen screen;
   Unseen presenter;
   const auto tone = openSilentTone();
-  ShowOnPollIo io(screen, clock, presenter, *tone, 1);
+  PresenterIo io(screen, clock, presenter, *tone, 1);
   ChartState state;
   startChart(state, screen, io);
   EXPECT_EQ(state.yearText, "2026") << "the start's date is that of its time";
