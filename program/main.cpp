@@ -1,5 +1,4 @@
 // pelmorin-chart: options, then a presenter, then the chart until Escape.
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,88 +11,17 @@
 
 #include "app/frame_loop.h"
 #include "options/messages.h"
-#include "program/command_line.h"
-#include "program/presenter_io.h"
-#include "output/atomic_file.h"
-#include "present/headless_presenter.h"
-#include "output/png_snapshot.h"
-#include "process/quiet_errors.h"
 #include "output/recording_presenter.h"
-#include "process/stop_signals.h"
-#include "present/terminal/presenter.h"
-#include "present/window/presenter.h"
 #include "present/sound/sdl_tone.h"
+#include "present/window/presenter.h"
+#include "process/stop_signals.h"
+#include "program/command_line.h"
+#include "program/display_choice.h"
+#include "program/outputs.h"
+#include "program/presenter_io.h"
 
 namespace pelmorin {
 namespace {
-
-std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
-                                         std::string& error) {
-  PresenterOptions p;
-  p.framesPerSecond = o.framesPerSecond;
-  p.windowed = o.windowed;
-  p.graphics = o.graphics;
-  p.charset = o.charset;
-  p.title = chartTitle;
-  chosen = o.display;
-  if (chosen == Display::window) return openWindowPresenter(p, error);
-  if (chosen == Display::terminal) return openTerminalPresenter(p, error);
-  if (chosen == Display::headless) return openHeadlessPresenter(p);
-  // Automatic: a window where one can be drawn, else the terminal.
-  std::string windowError;
-  if (windowDisplayReachable()) {
-    chosen = Display::window;
-    if (auto window = openWindowPresenter(p, windowError)) return window;
-  } else {
-    windowError = namedDisplay().empty() ? std::string(noDisplayNamed)
-                                         : "no window can be opened on " + namedDisplay();
-  }
-  if (isatty(STDOUT_FILENO)) {
-    chosen = Display::terminal;
-    return openTerminalPresenter(p, error);
-  }
-  error = windowError +
-          ", and standard output is not a terminal; use --display=headless to run without "
-          "showing the chart";
-  return nullptr;
-}
-
-// Without a sound card the audio libraries complain on standard error; a
-// missing device only means silence.
-std::unique_ptr<ToneGenerator> openAudioQuietly() {
-  QuietStandardError quiet;
-  return openAudioTone();
-}
-
-// "" when the file an option names (if any) can be written there: the
-// snapshot's and the recording's alike.
-std::string checkOutputTarget(const char* option, const std::string& path, const char* example,
-                              const ChartOptions& o) {
-  if (path.empty()) return {};
-  if (path == AtomicFile::standardOutput) {
-    // The terminal display draws on standard output, and a PNG or GIF is no text.
-    if (o.display == Display::terminal || isatty(STDOUT_FILENO))
-      return std::string(option) +
-             "=-: standard output is a terminal; redirect it to a file, or name one";
-    return {};
-  }
-  const std::string refused = AtomicFile::checkTarget(path);
-  if (refused.empty()) return {};
-  return std::string(option) + ": " + refused + "; expected " + option + "=" + example +
-         " in a writable folder";
-}
-
-// Finishes the recording and writes the snapshot, whichever were asked for;
-// a line for each that failed.
-std::vector<std::string> keepOutputs(const ChartOptions& o, Recording& recording,
-                                     const Picture& picture) {
-  std::vector<std::string> failures;
-  if (std::string failed; !o.record.empty() && !recording.finish(failed))
-    failures.push_back("--record: " + failed);
-  if (std::string failed; !o.snapshot.empty() && !writeSnapshot(picture, o.snapshot, failed))
-    failures.push_back("--snapshot: " + failed);
-  return failures;
-}
 
 // A descriptor 0-2 closed at the start would be taken by the next file
 // opened (the display's connection, say), which would then receive what is
@@ -119,7 +47,67 @@ int printAndEnd(const std::string& text) {
   return 0;
 }
 
-int run(int argc, char** argv) {
+// Everything a run holds from its first frame to its end.
+struct Run {
+  explicit Run(const ChartOptions& o) : options(o) {}
+  const ChartOptions& options;
+  Recording recording;
+  std::unique_ptr<Presenter> presenter;
+  std::unique_ptr<ToneGenerator> tone;
+  std::unique_ptr<WallClock> clock;
+  Screen screen;
+  ChartState state;
+};
+
+// The recording, the display, the tone and the clock; false and the error's
+// one line when the chart cannot be shown.
+bool openRun(Run& run, std::string& error) {
+  const ChartOptions& o = run.options;
+  if (!o.record.empty() && !run.recording.open(o.record, o.framesPerSecond, error)) {
+    error = "--record: " + error;
+    return false;
+  }
+  Display display = Display::automatic;
+  run.presenter = openPresenter(o, display, error);
+  if (!run.presenter) return false;
+  if (!o.record.empty()) run.presenter = recordFrames(std::move(run.presenter), run.recording);
+  const bool silent = o.mute || display == Display::headless;
+  run.tone = silent ? openSilentTone() : openAudioTone();
+  run.clock = openClock(o);
+  return true;
+}
+
+void showChart(Run& run) {
+  PresenterIo io(run.screen, *run.clock, *run.presenter, *run.tone, run.options.frames);
+  // The window's display gone, the process must end at once, from inside the
+  // display library; the rest of the way out is taken from there.
+  onWindowDisplayLost([&run](const std::string& name) {
+    run.tone->silence();
+    std::string said = "lost the display '" + name + "': its connection broke";
+    for (const std::string& failure : keepOutputs(run.options, run.recording, run.screen.picture()))
+      said += "; " + failure;
+    reportFault(said);
+  });
+  runChart(run.state, run.screen, io);
+}
+
+// The end of the program: silence, the display put back, the picture kept,
+// and the signal that asked for the end, if one did, taken again.
+int endRun(Run& run) {
+  run.tone->silence();
+  run.tone.reset();
+  const int signal =
+      run.presenter->endingSignal() != 0 ? run.presenter->endingSignal() : recordedStopSignal();
+  run.presenter->close();
+  run.presenter.reset();
+  const std::vector<std::string> failures =
+      keepOutputs(run.options, run.recording, run.screen.picture());
+  for (const std::string& failure : failures) reportFault(failure);
+  if (signal != 0) raiseDefault(signal);
+  return failures.empty() ? 0 : 1;
+}
+
+int runProgram(int argc, char** argv) {
   openClosedStandardStreams();
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.error.empty()) {
@@ -129,71 +117,21 @@ int run(int argc, char** argv) {
   const ChartOptions& options = parsed.options;
   if (options.help) return printAndEnd(helpText);
   if (options.version) return printAndEnd(std::string("pelmorin-chart ") + PELMORIN_VERSION + "\n");
-  const struct {
-    const char* option;
-    const std::string& path;
-    const char* example;
-  } outputs[] = {{"--snapshot", options.snapshot, "FILE.png"},
-                 {"--record", options.record, "FILE.gif"}};
-  for (const auto& output : outputs)
-    if (const std::string refused =
-            checkOutputTarget(output.option, output.path, output.example, options);
-        !refused.empty()) {
-      reportFault(refused);
-      return 2;
-    }
-
-  // Our own handlers note stop signals; SDL's would turn them into a quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  installStopSignalHandlers();
-
-  std::string error;
-  Recording recording;
-  if (!options.record.empty() && !recording.open(options.record, options.framesPerSecond, error)) {
-    reportFault("--record: " + error);
-    return 1;
+  if (const std::string refused = checkOutputTargets(options); !refused.empty()) {
+    reportFault(refused);
+    return 2;
   }
-  Display display = Display::automatic;
-  std::unique_ptr<Presenter> presenter = openPresenter(options, display, error);
-  if (!presenter) {
+  installStopSignalHandlers();
+  Run run(options);
+  if (std::string error; !openRun(run, error)) {
     reportFault(error);
     return 1;
   }
-  if (!options.record.empty()) presenter = recordFrames(std::move(presenter), recording);
-  const bool silent = options.mute || display == Display::headless;
-  std::unique_ptr<ToneGenerator> tone = silent ? openSilentTone() : openAudioQuietly();
-  std::unique_ptr<WallClock> clock = openClock(options);
-
-  Screen screen;
-  ChartState state;
-  PresenterIo io(screen, *clock, *presenter, *tone, options.frames);
-  // The window's display gone, the process must end at once, from inside the
-  // display library; the rest of the way out is taken from there.
-  onWindowDisplayLost([&](const std::string& name) {
-    tone->silence();
-    std::string said = "lost the display '" + name + "': its connection broke";
-    for (const std::string& failure : keepOutputs(options, recording, screen.picture()))
-      said += "; " + failure;
-    reportFault(said);
-  });
-  runChart(state, screen, io);
-
-  // The end of the program: silence, the display put back, the picture kept.
-  tone->silence();
-  tone.reset();
-  const int signal =
-      presenter->endingSignal() != 0 ? presenter->endingSignal() : recordedStopSignal();
-  presenter->close();
-  presenter.reset();
-  const std::vector<std::string> failures = keepOutputs(options, recording, screen.picture());
-  for (const std::string& failure : failures) reportFault(failure);
-  const int status = failures.empty() ? 0 : 1;
-  SDL_Quit();
-  if (signal != 0) raiseDefault(signal);
-  return status;
+  showChart(run);
+  return endRun(run);
 }
 
 }  // namespace
 }  // namespace pelmorin
 
-int main(int argc, char** argv) { return pelmorin::run(argc, argv); }
+int main(int argc, char** argv) { return pelmorin::runProgram(argc, argv); }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "present/sound/sdl_tone.h"
+#include "process/quiet_errors.h"
 
 namespace pelmorin {
 namespace {
@@ -31,6 +32,11 @@ class AudioTone final : public ToneGenerator {
  public:
   // Leaves opened() false, and nothing held, when there is no device.
   AudioTone() {
+    // Our own handlers note stop signals; SDL's would turn them into a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a sound card the audio libraries complain on standard error; a
+    // missing device only means silence.
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec wanted{};
     wanted.freq = 48000;
@@ -42,7 +48,7 @@ class AudioTone final : public ToneGenerator {
     SDL_AudioSpec got{};
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      quitAudio();
       return;
     }
     sampleRate = got.freq;
@@ -52,10 +58,16 @@ class AudioTone final : public ToneGenerator {
   ~AudioTone() override {
     if (device == 0) return;
     SDL_CloseAudioDevice(device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    quitAudio();
   }
 
   bool opened() const { return device != 0; }
+
+  // The last part of SDL in use ends SDL.
+  static void quitAudio() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
 
   void playTone(float hertz, float ticks) override {
     const double seconds = toneSeconds(ticks);

@@ -71,6 +71,8 @@ const char* variable(const char* name) {
 // SDL tries its drivers in turn, and probing for Wayland without a Wayland
 // display complains on standard error: take the one the environment names.
 void chooseVideoDriver() {
+  // Our own handlers note stop signals; SDL's would turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (variable("SDL_VIDEODRIVER")) return;
   const bool x11 = variable("DISPLAY") != nullptr;
   const bool wayland = variable("WAYLAND_DISPLAY") != nullptr;
@@ -144,6 +146,8 @@ class WindowPresenter final : public Presenter {
     surface = nullptr;
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;
+    // The last part of SDL in use ends SDL.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
  private:

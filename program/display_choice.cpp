@@ -1,0 +1,42 @@
+#include "program/display_choice.h"
+
+#include <unistd.h>
+
+#include "app/frame_loop.h"
+#include "present/headless_presenter.h"
+#include "present/terminal/presenter.h"
+#include "present/window/presenter.h"
+
+namespace pelmorin {
+
+std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
+                                         std::string& error) {
+  PresenterOptions p;
+  p.framesPerSecond = o.framesPerSecond;
+  p.windowed = o.windowed;
+  p.graphics = o.graphics;
+  p.charset = o.charset;
+  p.title = chartTitle;
+  chosen = o.display;
+  if (chosen == Display::window) return openWindowPresenter(p, error);
+  if (chosen == Display::terminal) return openTerminalPresenter(p, error);
+  if (chosen == Display::headless) return openHeadlessPresenter(p);
+  std::string windowError;
+  if (windowDisplayReachable()) {
+    chosen = Display::window;
+    if (auto window = openWindowPresenter(p, windowError)) return window;
+  } else {
+    windowError = namedDisplay().empty() ? std::string(noDisplayNamed)
+                                         : "no window can be opened on " + namedDisplay();
+  }
+  if (isatty(STDOUT_FILENO)) {
+    chosen = Display::terminal;
+    return openTerminalPresenter(p, error);
+  }
+  error = windowError +
+          ", and standard output is not a terminal; use --display=headless to run without "
+          "showing the chart";
+  return nullptr;
+}
+
+}  // namespace pelmorin
