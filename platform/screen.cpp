@@ -55,7 +55,7 @@ std::uint64_t glyphRowMask(std::uint8_t bits) {
 }  // namespace
 
 // Callers test log_ first, so that an unlogged call builds no argument list.
-void Screen::record(const char* op, std::vector<float> args, std::string_view text) {
+void Screen::record(ScreenOp op, std::vector<float> args, std::string_view text) {
   log_->push_back({op, std::move(args), std::string(text)});
 }
 
@@ -75,12 +75,12 @@ void Screen::setGraphicsMode() {
 }
 
 void Screen::setTextColour(int colour) {
-  if (log_ != nullptr) record("colour", {static_cast<float>(colour)});
+  if (log_ != nullptr) record(ScreenOp::colour, {static_cast<float>(colour)});
   if (validColour(colour)) colour_ = colour;
 }
 
 void Screen::locateCursor(float row, float column) {
-  if (log_ != nullptr) record("locate", {row, column});
+  if (log_ != nullptr) record(ScreenOp::locate, {row, column});
   const int r = roundWhole(row);
   const int c = roundWhole(column);
   // A place off the grid leaves the cursor where it was.
@@ -90,18 +90,18 @@ void Screen::locateCursor(float row, float column) {
 }
 
 void Screen::printText(std::string_view text) {
-  if (log_ != nullptr) record("text", {}, text);
+  if (log_ != nullptr) record(ScreenOp::text, {}, text);
   printItem(text);
 }
 
 void Screen::printTextLine(std::string_view text) {
-  if (log_ != nullptr) record("textLine", {}, text);
+  if (log_ != nullptr) record(ScreenOp::textLine, {}, text);
   printItem(text);
   newLine();
 }
 
 void Screen::printNumber(float value) {
-  if (log_ != nullptr) record("number", {value});
+  if (log_ != nullptr) record(ScreenOp::number, {value});
   printItem(formatNumber(value) + " ");
 }
 
@@ -172,14 +172,14 @@ void Screen::paintPixel(long long x, long long y, int colour) {
 }
 
 void Screen::plotPoint(float x, float y, int colour) {
-  if (log_ != nullptr) record("point", {x, y, static_cast<float>(colour)});
+  if (log_ != nullptr) record(ScreenOp::point, {x, y, static_cast<float>(colour)});
   const auto px = toPixel(x), py = toPixel(y);
   if (!px || !py || !validColour(colour)) return;
   paintPixel(*px, *py, colour);
 }
 
 void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
-  if (log_ != nullptr) record("line", {x1, y1, x2, y2, static_cast<float>(colour)});
+  if (log_ != nullptr) record(ScreenOp::line, {x1, y1, x2, y2, static_cast<float>(colour)});
   const auto ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   if (!ax || !ay || !bx || !by || !validColour(colour)) return;
   // The chart draws only level and upright lines: those are filled directly.
@@ -227,7 +227,7 @@ void Screen::drawSlantedLine(long long ax, long long ay, long long bx, long long
 }
 
 void Screen::drawCircle(float x, float y, float radius, int colour) {
-  if (log_ != nullptr) record("circle", {x, y, radius, static_cast<float>(colour)});
+  if (log_ != nullptr) record(ScreenOp::circle, {x, y, radius, static_cast<float>(colour)});
   const auto cx = toPixel(x), cy = toPixel(y), r = toPixel(radius);
   if (!cx || !cy || !r || !validColour(colour)) return;
   if (*r < 0 || *r > largestRadius) return;

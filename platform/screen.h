@@ -11,10 +11,12 @@
 
 namespace pelmorin {
 
+// The services a call log names.
+enum class ScreenOp { colour, locate, text, textLine, number, point, line, circle };
+
 // One logged service call, for tests where the order of calls matters.
 struct ScreenCall {
-  std::string op;           // "line", "point", "circle", "colour", "locate",
-                            // "text", "textLine", "number"
+  ScreenOp op;
   std::vector<float> args;  // the call's numeric arguments, as passed
   std::string text;         // the printed text, for the print calls
 
@@ -41,12 +43,13 @@ class Screen {
   int cursorColumn() const { return column_; }
   int textColour() const { return colour_; }
 
-  // While set, every service call is appended here before it is carried out.
-  void setCallLog(std::vector<ScreenCall>* log) { log_ = log; }
+  // For tests: while set, every service call is appended here before it is
+  // carried out.
+  void logCallsTo(std::vector<ScreenCall>* log) { log_ = log; }
 
-  // Off: every level line is filled in full. Only for tests that check the
-  // shortcut below against the plain way; the picture is the same either way.
-  void setFilledSpanShortcut(bool on) {
+  // For tests that check the shortcut below against the plain way (off:
+  // every level line is filled in full); the picture is the same either way.
+  void useFilledSpanShortcut(bool on) {
     shortcut_ = on;
     span_.row = -1;
   }
@@ -61,7 +64,7 @@ class Screen {
   void drawSlantedLine(long long ax, long long ay, long long bx, long long by, int colour);
   void fillLevelLine(int row, int first, int last, int colour);
   void noteWrite(long long x, long long y, int colour);
-  void record(const char* op, std::vector<float> args, std::string_view text = {});
+  void record(ScreenOp op, std::vector<float> args, std::string_view text = {});
 
   // The last level line filled, while the picture still shows it but for a
   // few noted pixels. The scale's baseline is filled 101 times a frame, and

@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   Screen together;  // every figure on one screen, over each other
   Screen plain;     // the same, with each level line filled in full
-  plain.setFilledSpanShortcut(false);
+  plain.useFilledSpanShortcut(false);
   std::vector<Figure> drawn;
   for (int n = 0; n < 32 && input.remaining_bytes() > 0; ++n) {
     Figure f{};

@@ -12,7 +12,7 @@ namespace {
 
 TEST(FilledSpanShortcut, RandomCallsGiveThePlainPicture) {
   Screen quick, plain;
-  plain.setFilledSpanShortcut(false);
+  plain.useFilledSpanShortcut(false);
   std::mt19937 random(2026);
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -67,7 +67,7 @@ TEST(FilledSpanShortcut, RandomCallsGiveThePlainPicture) {
 
 TEST(FilledSpanShortcut, WholeTurnOfTheChartGivesThePlainPicture) {
   testing::StartedChart quick(43200, "02-14-2025"), plain(43200, "02-14-2025");
-  plain.screen.setFilledSpanShortcut(false);  // start-up draws no lines, so this is in time
+  plain.screen.useFilledSpanShortcut(false);  // start-up draws no lines, so this is in time
   for (int frame = 0; frame < 2880; ++frame) {
     quick.frame();
     plain.frame();

@@ -7,6 +7,7 @@
 
 #include "platform/font.h"
 #include "tests/support/picture_text.h"
+#include "tests/support/recorded_calls.h"
 
 namespace pelmorin {
 namespace {
@@ -265,14 +266,14 @@ TEST(ScreenModes, GraphicsModeResetsEverything) {
 TEST(CallLog, RecordsCallsInOrder) {
   Screen screen;
   std::vector<ScreenCall> log;
-  screen.setCallLog(&log);
+  screen.logCallsTo(&log);
   screen.drawCircle(3, 100, 13, 0);
   screen.printNumber(5);
-  screen.setCallLog(nullptr);
+  screen.logCallsTo(nullptr);
   screen.plotPoint(1, 1, 1);
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], (ScreenCall{"circle", {3, 100, 13, 0}, ""}));
-  EXPECT_EQ(log[1], (ScreenCall{"number", {5}, ""}));
+  EXPECT_EQ(log[0], (ScreenCall{ScreenOp::circle, {3, 100, 13, 0}, ""}));
+  EXPECT_EQ(log[1], (ScreenCall{ScreenOp::number, {5}, ""}));
 }
 
 }  // namespace

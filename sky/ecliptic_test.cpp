@@ -43,7 +43,7 @@ TEST(Ecliptic, EachStepErasesTheColumnEightToItsLeftFirst) {
   const auto calls = curveCalls(98, 8);
   ASSERT_EQ(calls.size(), 202u);
   // stepIndex 86: curve angle 12, erase angle 11, both right of the screen.
-  EXPECT_EQ(calls[0].op, "point");
+  EXPECT_EQ(calls[0].op, ScreenOp::point);
   EXPECT_EQ(calls[0].args[0], 692);
   EXPECT_NEAR(calls[0].args[1], 107.47, 0.005);
   EXPECT_EQ(calls[0].args[2], 0);

@@ -75,9 +75,9 @@ std::vector<PrintedLabel> labelsPrinted(const ChartState& s, int* rightEndBlanks
   float column = 0;
   if (rightEndBlanks) *rightEndBlanks = 0;
   for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].op == "locate") column = log[i].args[1];
-    if (log[i].op == "number") labels.push_back({column, log[i].args[0]});
-    if (rightEndBlanks && log[i].op == "text" && log[i].text == "   " && column == 76)
+    if (log[i].op == ScreenOp::locate) column = log[i].args[1];
+    if (log[i].op == ScreenOp::number) labels.push_back({column, log[i].args[0]});
+    if (rightEndBlanks && log[i].op == ScreenOp::text && log[i].text == "   " && column == 76)
       ++*rightEndBlanks;
   }
   return labels;

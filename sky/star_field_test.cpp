@@ -26,10 +26,10 @@ std::vector<ScreenCall> fieldCalls(const ChartState& s) {
 }
 
 ScreenCall circle(float x, float y, float r, float colour) {
-  return {"circle", {x, y, r, colour}, ""};
+  return {ScreenOp::circle, {x, y, r, colour}, ""};
 }
 ScreenCall line(float x, float top, float bottom, float colour) {
-  return {"line", {x, top, x, bottom, colour}, ""};
+  return {ScreenOp::line, {x, top, x, bottom, colour}, ""};
 }
 
 bool contains(const std::vector<ScreenCall>& calls, const ScreenCall& call) {
@@ -93,7 +93,7 @@ TEST(StarField, MarkerLineEntersOnlyWithItsCell) {
   // Cell 90 is not yet in the walk at edge 89, though x = phase - 4 is on the screen.
   for (float phase = 4; phase <= 7; ++phase)
     for (const auto& call : fieldCalls(at(89, phase)))
-      EXPECT_FALSE(call.op == "line" && call.args[1] == 84) << phase;
+      EXPECT_FALSE(call.op == ScreenOp::line && call.args[1] == 84) << phase;
   EXPECT_TRUE(contains(fieldCalls(at(90, 0)), line(4, 84, 110, 13)));
 }
 
@@ -111,7 +111,7 @@ TEST(StarField, EveryFigureMovesOnePixelPerFrameThroughTheTurn) {
     std::multiset<Drawing> current;
     for (std::size_t i = 1; i < calls.size(); i += 2) {
       const auto& a = calls[i].args;
-      const bool isLine = calls[i].op == "line";
+      const bool isLine = calls[i].op == ScreenOp::line;
       const Drawing d{a[1], isLine ? a[3] : a[2], isLine ? a[4] : a[3], a[0]};
       EXPECT_EQ(calls[i - 1].args[0], a[0] - 1);
       current.insert(d);

@@ -33,8 +33,8 @@ TEST(SunMarker, EraseOnePixelLeftThenWhite) {
     ASSERT_TRUE(sunInView(at(c.sun, c.edge, c.phase))) << c.sun;
     const auto calls = sunCalls(at(c.sun, c.edge, c.phase));
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], (ScreenCall{"circle", {c.x - 1, 100, 13, 0}, ""})) << c.sun;
-    EXPECT_EQ(calls[1], (ScreenCall{"circle", {c.x, 100, 13, 15}, ""})) << c.sun;
+    EXPECT_EQ(calls[0], (ScreenCall{ScreenOp::circle, {c.x - 1, 100, 13, 0}, ""})) << c.sun;
+    EXPECT_EQ(calls[1], (ScreenCall{ScreenOp::circle, {c.x, 100, 13, 15}, ""})) << c.sun;
   }
 }
 
