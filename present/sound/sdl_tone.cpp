@@ -44,24 +44,24 @@ class AudioTone final : public ToneGenerator {
     wanted.channels = 1;
     wanted.samples = 512;
     wanted.callback = &AudioTone::fill;
-    wanted.userdata = &state;
+    wanted.userdata = &state_;
     SDL_AudioSpec got{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
       quitAudio();
       return;
     }
-    sampleRate = got.freq;
-    SDL_PauseAudioDevice(device, 0);
+    sampleRate_ = got.freq;
+    SDL_PauseAudioDevice(device_, 0);
   }
 
   ~AudioTone() override {
-    if (device == 0) return;
-    SDL_CloseAudioDevice(device);
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
     quitAudio();
   }
 
-  bool opened() const { return device != 0; }
+  bool opened() const { return device_ != 0; }
 
   // The last part of SDL in use ends SDL.
   static void quitAudio() {
@@ -74,20 +74,20 @@ class AudioTone final : public ToneGenerator {
     if (seconds == 0) return;
     waitForEarlierTone();
     // A pitch that is no real positive frequency sounds as a rest.
-    const double step = (std::isfinite(hertz) && hertz > 0) ? double(hertz) / sampleRate : 0;
-    SDL_LockAudioDevice(device);
-    state.phase = 0;
-    state.cyclesPerSample = step;
-    state.samplesLeft = std::llround(seconds * sampleRate);
-    SDL_UnlockAudioDevice(device);
-    soundingUntil = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+    const double step = (std::isfinite(hertz) && hertz > 0) ? double(hertz) / sampleRate_ : 0;
+    SDL_LockAudioDevice(device_);
+    state_.phase = 0;
+    state_.cyclesPerSample = step;
+    state_.samplesLeft = std::llround(seconds * sampleRate_);
+    SDL_UnlockAudioDevice(device_);
+    soundingUntil_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(seconds));
   }
 
   void silence() override {
-    SDL_LockAudioDevice(device);
-    state.samplesLeft = 0;
-    SDL_UnlockAudioDevice(device);
+    SDL_LockAudioDevice(device_);
+    state_.samplesLeft = 0;
+    SDL_UnlockAudioDevice(device_);
   }
 
  private:
@@ -108,23 +108,23 @@ class AudioTone final : public ToneGenerator {
   }
 
   bool stillSounding() {
-    SDL_LockAudioDevice(device);
-    const bool sounding = state.samplesLeft > 0;
-    SDL_UnlockAudioDevice(device);
+    SDL_LockAudioDevice(device_);
+    const bool sounding = state_.samplesLeft > 0;
+    SDL_UnlockAudioDevice(device_);
     return sounding;
   }
 
   void waitForEarlierTone() {
-    const auto giveUp = soundingUntil + stallMargin;
+    const auto giveUp = soundingUntil_ + stallMargin;
     while (stillSounding() && Clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
-  ToneState state;
-  SDL_AudioDeviceID device = 0;
-  int sampleRate = 48000;
-  Clock::time_point soundingUntil{};
+  ToneState state_;
+  SDL_AudioDeviceID device_ = 0;
+  int sampleRate_ = 48000;
+  Clock::time_point soundingUntil_{};
 };
 
 }  // namespace
