@@ -44,8 +44,6 @@ class GifRecorder {
   // when anything since start() could not be written.
   bool finish(std::string& error);
 
-  long long framesAdded() const { return framesAdded_; }
-
  private:
   struct Held {
     Picture picture;
