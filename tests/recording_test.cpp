@@ -156,20 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Recording, InATerminalEndedByEscape) {
   testing::PtyChild chart = testing::startInPty(100, 30, [this](int) {
-    std::vector<std::string> arguments = {PELMORIN_CHART_BINARY,
-                                          "--display=terminal",
-                                          std::string("--at=") + wrapMoment,
-                                          "--frozen",
-                                          "--record=" + gif_,
-                                          "--snapshot=" + snapshot_};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execv(argv[0], argv.data());
-    return 127;
+    return testing::execChart({"--display=terminal", std::string("--at=") + wrapMoment,
+                               "--frozen", "--record=" + gif_, "--snapshot=" + snapshot_});
   });
   ASSERT_GT(chart.pid, 0);
   ASSERT_TRUE(testing::readUntilContains(chart, "\x1b[?2026l", 10s)) << chart.output;

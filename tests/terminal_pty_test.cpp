@@ -16,6 +16,7 @@
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/run_program.h"
 #include "tests/support/terminal_screen.h"
 
 namespace pelmorin {
@@ -34,19 +35,11 @@ const std::string title = chartTitle;
 // tests themselves run in; a variable given as nullptr is removed.
 using Environment = std::vector<std::pair<const char*, const char*>>;
 
-// Replaces the calling child with the chart, on a fixed moment and with no
-// display or sound device to depend on (nor a sound library printing over
-// the screen).
+// Replaces the calling child with the chart, on a fixed moment, in that
+// terminal.
 int execChart(const std::vector<std::string>& options, const Environment& environment = {}) {
-  std::vector<std::string> arguments = {PELMORIN_CHART_BINARY, "--at=06-21-2026 12:00:00",
-                                        "--frozen"};
+  std::vector<std::string> arguments = {"--at=06-21-2026 12:00:00", "--frozen"};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
   for (const char* name :
@@ -56,8 +49,7 @@ int execChart(const std::vector<std::string>& options, const Environment& enviro
     if (value != nullptr) setenv(name, value, 1);
     else unsetenv(name);
   }
-  execv(argv[0], argv.data());
-  return 127;
+  return testing::execChart(arguments);
 }
 
 PtyChild startChart(const std::vector<std::string>& options, int columns = 100, int rows = 30,

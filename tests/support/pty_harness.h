@@ -1,4 +1,4 @@
-// Test support: runs code or a program on a fresh pseudo-terminal and
+// Test support: runs code (the chart, say) on a fresh pseudo-terminal and
 // watches it from the master side, the way a terminal emulator would.
 // Header only, and for tests only: it needs libutil, which only they link.
 #pragma once
@@ -147,21 +147,6 @@ inline PtyChild startInPty(int columns, int rows, const std::function<int(int re
   }
   close(go[1]);
   return child;
-}
-
-inline PtyChild spawnInPty(int columns, int rows, const std::vector<std::string>& arguments,
-                           const TerminalPersona& persona = {}) {
-  return startInPty(
-      columns, rows,
-      [arguments](int) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-          argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        return 127;
-      },
-      persona);
 }
 
 // A shell in miniature, to run as the terminal's session leader: `job` runs

@@ -1,5 +1,6 @@
 // Runs the chart's own binary as a user would, with no terminal attached,
-// and collects what it said and how it ended.
+// and collects what it said and how it ended; or, in a child a test made
+// otherwise (in a pseudo-terminal, say), becomes the chart.
 #pragma once
 
 #include <fcntl.h>
@@ -49,6 +50,24 @@ struct RunAs {
 };
 inline constexpr RunAs nobody{65534, 65534};
 
+// Replaces this (forked) process with the chart given these arguments, with
+// no display and no sound device to depend on, and these variables set on
+// top; returns the status to exit with only when the chart cannot start.
+inline int execChart(const std::vector<std::string>& arguments,
+                     const Environment& environment = {}) {
+  std::string binary = PELMORIN_CHART_BINARY;
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+  execv(binary.c_str(), argv.data());
+  return 127;
+}
+
 // `inChild` runs in the child just before the chart starts, its standard
 // streams already set (to close one of them, say).
 inline RunningChart spawnChart(const std::vector<std::string>& arguments,
@@ -68,23 +87,11 @@ inline RunningChart spawnChart(const std::vector<std::string>& arguments,
     dup2(errors, STDERR_FILENO);
     for (const int fd : {out[0], out[1], err[0], err[1], input, output, errors})
       if (fd > STDERR_FILENO) close(fd);
-    std::vector<char*> argv;
-    std::string binary = PELMORIN_CHART_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // No display and no sound device: the run must not depend on either.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     if (runAs &&
         (setgroups(0, nullptr) != 0 || setgid(runAs->group) != 0 || setuid(runAs->user) != 0))
       _exit(126);
     if (inChild) inChild();
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    _exit(execChart(arguments, environment));
   }
   close(out[1]);
   close(err[1]);
