@@ -1,6 +1,8 @@
 // The chart must draw the committed pictures of tests/golden/pictures.txt
-// byte for byte. A picture that differs is left beside the expected one as
-// NAME.actual.png, with NAME.diff.png marking every pixel that differs.
+// pixel for pixel, in their palette: compared decoded, so that a new PNG
+// library which packs the same picture otherwise fails nothing. A picture
+// that differs is left in a temporary folder, named in the failure, as
+// NAME.actual.png beside NAME.diff.png marking every pixel that differs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "output/png_snapshot.h"
 #include "tests/support/files.h"
+#include "tests/support/picture_difference.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 
@@ -41,47 +43,37 @@ std::vector<Golden> goldenPictures() {
   return pictures;
 }
 
-// Unchanged pixels dimmed to dark grey where lit, changed ones in light red.
-Picture differences(const Picture& expected, const Picture& actual) {
-  Picture diff;
-  for (std::size_t i = 0; i < diff.pixels.size(); ++i) {
-    if (expected.pixels[i] != actual.pixels[i]) diff.pixels[i] = 12;
-    else diff.pixels[i] = expected.pixels[i] != 0 ? 8 : 0;
-  }
-  return diff;
-}
-
 class GoldenPicture : public ::testing::TestWithParam<Golden> {};
 
-TEST_P(GoldenPicture, IsDrawnByteForByte) {
+TEST_P(GoldenPicture, IsDrawnPixelForPixel) {
   const Golden& golden = GetParam();
   const fs::path expected = fs::path(PELMORIN_SOURCE_DIR) / golden.picture;
-  const fs::path stem = expected.parent_path() / expected.stem();
-  const fs::path actual = stem.string() + ".actual.png";
-  const fs::path diff = stem.string() + ".diff.png";
-  fs::remove(actual);
-  fs::remove(diff);
+  const std::string name = expected.stem().string();
+  testing::TemporaryFolder folder("golden");
+  const std::string actual = folder.file(name + ".actual.png");
 
   std::vector<std::string> arguments = {"--display=headless"};
   arguments.insert(arguments.end(), golden.options.begin(), golden.options.end());
-  arguments.push_back("--snapshot=" + actual.string());
+  arguments.push_back("--snapshot=" + actual);
   const auto run = testing::runChartProgram(arguments);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-  const std::string want = testing::fileBytes(expected), got = testing::fileBytes(actual);
-  ASSERT_FALSE(want.empty()) << expected << " is missing";
-  if (want == got) {
-    fs::remove(actual);
-    return;
-  }
-  std::string written = actual.string();
-  const auto wantPicture = testing::readIndexedPng(expected);
-  const auto gotPicture = testing::readIndexedPng(actual);
-  std::string error;
-  if (wantPicture && gotPicture &&
-      writeSnapshot(differences(wantPicture->picture, gotPicture->picture), diff, error))
-    written += " and " + diff.string();
-  ADD_FAILURE() << golden.picture << " is not what the chart draws now; it drew " << written
+  const auto want = testing::readIndexedPng(expected);
+  ASSERT_TRUE(want) << expected << " is missing or not a whole indexed picture";
+  const auto got = testing::readIndexedPng(actual);
+  ASSERT_TRUE(got) << "the chart's snapshot does not decode";
+  std::string difference = testing::paletteDifference(want->palette, got->palette);
+  const std::string pixels = testing::pixelDifference(want->picture, got->picture);
+  difference += (difference.empty() || pixels.empty() ? "" : "; ") + pixels;
+  if (difference.empty()) return;
+
+  folder.keep();
+  std::string drawn = actual;
+  const std::string diff = folder.file(name + ".diff.png");
+  if (!pixels.empty() && testing::writeDifferencePicture(want->picture, got->picture, diff))
+    drawn += " (" + diff + " marks the pixels that differ)";
+  ADD_FAILURE() << golden.picture << " is not what the chart draws now: " << difference
+                << ". It drew " << drawn
                 << ". If the change is meant, look at the picture and run "
                    "tests/refresh_golden.sh to make the list again.";
 }

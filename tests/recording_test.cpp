@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "app/frame_loop.h"
 #include "tests/support/files.h"
 #include "tests/support/gif_reader.h"
+#include "tests/support/picture_difference.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/random_kills.h"
@@ -291,6 +293,33 @@ std::vector<std::string> shellWords(const std::string& command) {
   return words;
 }
 
+// How a viewer's playing of `actual` differs from that of `expected`, ""
+// when it does not; the first frame that differs goes to the two pictures.
+std::string playedDifference(const testing::DecodedGif& expected,
+                             const testing::DecodedGif& actual, Picture& expectedFrame,
+                             Picture& actualFrame) {
+  std::string difference = testing::paletteDifference(expected.palette, actual.palette);
+  if (!difference.empty()) return difference;
+  if (expected.loopsForever != actual.loopsForever) return "it loops otherwise";
+  const std::size_t frames = std::min(expected.frames.size(), actual.frames.size());
+  for (std::size_t i = 0; i < frames; ++i) {
+    const testing::GifFrame &want = expected.frames[i], &got = actual.frames[i];
+    difference = testing::pixelDifference(want.picture, got.picture);
+    if (difference.empty() && want.delay != got.delay)
+      difference = "it lasts " + std::to_string(got.delay) + " hundredths, not " +
+                   std::to_string(want.delay);
+    if (!difference.empty()) {
+      expectedFrame = want.picture;
+      actualFrame = got.picture;
+      return "frame " + std::to_string(i) + ": " + difference;
+    }
+  }
+  if (expected.frames.size() != actual.frames.size())
+    return std::to_string(actual.frames.size()) + " frames, not " +
+           std::to_string(expected.frames.size());
+  return "";
+}
+
 TEST_F(Recording, TheReadmesMovingPictureIsWhatItsCommandMakes) {
   const std::string source = PELMORIN_SOURCE_DIR;
   const std::string readme = fileBytes(source + "/README.md");
@@ -304,9 +333,23 @@ TEST_F(Recording, TheReadmesMovingPictureIsWhatItsCommandMakes) {
   arguments.back() = "--record=" + gif_;
   const auto run = testing::runChartProgram(arguments);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_TRUE(fileBytes(gif_) == fileBytes(source + "/docs/chart.gif"))
-      << "docs/chart.gif is not what its command makes; make it again from the source folder "
-         "with the README's command and look at it";
+
+  const auto want = testing::readGif(source + "/docs/chart.gif");
+  ASSERT_TRUE(want) << "docs/chart.gif is missing or does not decode";
+  const auto got = testing::readGif(gif_);
+  ASSERT_TRUE(got) << "the recording does not decode";
+  Picture wantFrame, gotFrame;
+  const std::string difference = playedDifference(*want, *got, wantFrame, gotFrame);
+  if (difference.empty()) return;
+  temporary_.keep();
+  std::string made = gif_;
+  const std::string diff = temporary_.file("chart.diff.png");
+  if (wantFrame != gotFrame && testing::writeDifferencePicture(wantFrame, gotFrame, diff))
+    made += " (" + diff + " marks the pixels of that frame that differ)";
+  ADD_FAILURE() << "docs/chart.gif is not what its command makes: " << difference
+                << ". It made " << made
+                << ". If the change is meant, make it again from the source folder with the "
+                   "README's command and look at it.";
 }
 
 // A recording from an earlier run, which a killed run must leave alone.

@@ -19,7 +19,7 @@ inline std::string fileBytes(const std::filesystem::path& path) {
 }
 
 // A new folder under the temporary one, with a name nobody else has, gone
-// with everything in it when this is.
+// with everything in it when this is, unless kept.
 class TemporaryFolder {
  public:
   explicit TemporaryFolder(const std::string& purpose = "test") {
@@ -28,6 +28,7 @@ class TemporaryFolder {
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TemporaryFolder() {
+    if (kept_) return;
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
@@ -39,8 +40,12 @@ class TemporaryFolder {
   const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
+  // Leaves the folder behind, for someone to look at what a failed test made.
+  void keep() { kept_ = true; }
+
  private:
   std::filesystem::path path_;
+  bool kept_ = false;
 };
 
 }  // namespace pelmorin::testing
