@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Recording, InATerminalEndedByEscape) {
   testing::PtyChild chart = testing::startInPty(100, 30, [this](int) {
-    return testing::execChart({"--display=terminal", std::string("--at=") + wrapMoment,
-                               "--frozen", "--record=" + gif_, "--snapshot=" + snapshot_});
+    return testing::execChart({"--display=terminal", std::string("--at=") + wrapMoment, "--frozen",
+                               "--record=" + gif_, "--snapshot=" + snapshot_});
   });
   ASSERT_GT(chart.pid, 0);
   ASSERT_TRUE(testing::readUntilContains(chart, "\x1b[?2026l", 10s)) << chart.output;
@@ -295,9 +295,8 @@ std::vector<std::string> shellWords(const std::string& command) {
 
 // How a viewer's playing of `actual` differs from that of `expected`, ""
 // when it does not; the first frame that differs goes to the two pictures.
-std::string playedDifference(const testing::DecodedGif& expected,
-                             const testing::DecodedGif& actual, Picture& expectedFrame,
-                             Picture& actualFrame) {
+std::string playedDifference(const testing::DecodedGif& expected, const testing::DecodedGif& actual,
+                             Picture& expectedFrame, Picture& actualFrame) {
   std::string difference = testing::paletteDifference(expected.palette, actual.palette);
   if (!difference.empty()) return difference;
   if (expected.loopsForever != actual.loopsForever) return "it loops otherwise";
@@ -346,8 +345,8 @@ TEST_F(Recording, TheReadmesMovingPictureIsWhatItsCommandMakes) {
   const std::string diff = temporary_.file("chart.diff.png");
   if (wantFrame != gotFrame && testing::writeDifferencePicture(wantFrame, gotFrame, diff))
     made += " (" + diff + " marks the pixels of that frame that differ)";
-  ADD_FAILURE() << "docs/chart.gif is not what its command makes: " << difference
-                << ". It made " << made
+  ADD_FAILURE() << "docs/chart.gif is not what its command makes: " << difference << ". It made "
+                << made
                 << ". If the change is meant, make it again from the source folder with the "
                    "README's command and look at it.";
 }

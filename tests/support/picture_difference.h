@@ -20,9 +20,9 @@ inline std::string pixelDifference(const Picture& expected, const Picture& actua
   if (count == 0) return "";
   const auto x = first % screenWidth, y = first / screenWidth;
   return std::to_string(count) + (count == 1 ? " pixel differs" : " pixels differ") +
-         ", the first at (" + std::to_string(x) + ", " +
-         std::to_string(y) + "): colour " + std::to_string(expected.pixels[first]) +
-         " expected, " + std::to_string(actual.pixels[first]) + " drawn";
+         ", the first at (" + std::to_string(x) + ", " + std::to_string(y) + "): colour " +
+         std::to_string(expected.pixels[first]) + " expected, " +
+         std::to_string(actual.pixels[first]) + " drawn";
 }
 
 // "" when the palettes are the same.
