@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/started_chart.h"
 

@@ -2,8 +2,6 @@
 // asked), and the X tools a test drives it with.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/process.h"
 #include "tests/support/run_program.h"
 
 namespace pelmorin::testing {
@@ -33,34 +32,21 @@ class VirtualDisplay {
     if (pipe(ready) != 0) return nullptr;
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    const pid_t server = fork();
-    if (server == 0) {
-      close(ready[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, STDOUT_FILENO);
-      dup2(quiet, STDERR_FILENO);
-      const std::string fd = std::to_string(ready[1]);
-      // Without -noreset the server resets when its last client leaves and
-      // refuses the next one meanwhile, as if the display were not there.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    // Without -noreset the server resets when its last client leaves and
+    // refuses the next one meanwhile, as if the display were not there.
+    Process server({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                    "-nolisten", "tcp", "-noreset"});
     close(ready[1]);
     // The server writes its display number once it takes connections.
     std::string number;
     char ch;
     while (read(ready[0], &ch, 1) == 1 && ch != '\n') number += ch;
     close(ready[0]);
-    auto display = std::unique_ptr<VirtualDisplay>(new VirtualDisplay(server, ":" + number));
+    auto display =
+        std::unique_ptr<VirtualDisplay>(new VirtualDisplay(std::move(server), ":" + number));
     if (number.empty()) return nullptr;
     if (windowManager && !display->startWindowManager()) return nullptr;
     return display;
-  }
-
-  ~VirtualDisplay() {
-    stopProcess(windowManager_);
-    stopProcess(server_);
   }
 
   const std::string& name() const { return name_; }
@@ -88,23 +74,16 @@ class VirtualDisplay {
   }
 
   // The server ends, as when the display goes away under its clients.
-  void stopServer() { stopProcess(server_); }
+  void stopServer() { server_.stop(); }
 
  private:
-  VirtualDisplay(pid_t server, std::string name) : server_(server), name_(std::move(name)) {}
+  VirtualDisplay(Process server, std::string name)
+      : server_(std::move(server)), name_(std::move(name)) {}
 
   // Starts openbox and waits until it manages the screen.
   bool startWindowManager() {
     if (!commandExists("openbox")) return false;
-    windowManager_ = fork();
-    if (windowManager_ == 0) {
-      const int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, STDOUT_FILENO);
-      dup2(quiet, STDERR_FILENO);
-      setenv("DISPLAY", name_.c_str(), 1);
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    windowManager_ = Process({"openbox", "--sm-disable"}, {{"DISPLAY", name_}});
     for (int i = 0; i < 200; ++i) {
       // Among the last things it sets while it starts.
       if (run("xprop -root _NET_WORKAREA 2>/dev/null").second.find(" = ") != std::string::npos)
@@ -114,15 +93,8 @@ class VirtualDisplay {
     return false;
   }
 
-  static void stopProcess(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-
-  pid_t server_ = -1;
-  pid_t windowManager_ = -1;
+  Process server_;
+  Process windowManager_;  // ended first
   std::string name_;
 };
 
