@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <random>
 
 namespace pelmorin {
 namespace {
@@ -18,12 +18,23 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Why an existing entry at the path may not be replaced; "" when it may.
-std::string refusal(const std::string& path, const struct stat& st) {
+int openFolder(const std::string& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Why an existing entry `name` in `folder` (shown as `path`) may not be
+// replaced; "" when it may.
+std::string refusal(int folder, const std::string& name, const std::string& path,
+                    const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return quoted(path) + " is a symbolic link; name the file itself";
   if (S_ISDIR(st.st_mode)) return quoted(path) + " is a folder";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return quoted(path) + " is a device";
@@ -32,26 +43,53 @@ std::string refusal(const std::string& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return quoted(path) + " is not a regular file";
   // Root may write anything; a file nobody may write is still meant to stay.
   if ((st.st_mode & 0222) == 0) return quoted(path) + " is read-only";
-  if (access(path.c_str(), W_OK) != 0) return "cannot write " + quoted(path) + ": " + reason(errno);
+  if (faccessat(folder, name.c_str(), W_OK, 0) != 0)
+    return "cannot write " + quoted(path) + ": " + reason(errno);
   return {};
 }
 
-// The temporary name has a fixed length, so that it fits whatever name the
-// folder allows the target.
-int makeTemporary(const std::string& folder, std::string& temporary) {
-  std::string pattern = folder + "/.pelmorin-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
-  if (fd >= 0) temporary = buffer.data();
-  return fd;
+// A name nobody uses yet, of a fixed length so that it fits whatever name
+// the folder allows the target.
+std::string temporaryName() {
+  static std::mt19937 random(std::random_device{}());
+  static constexpr char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".pelmorin-";
+  for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+  return name;
 }
 
-void syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+// Tries fresh temporary names until `make` takes one; its result.
+template <typename Make>
+int withFreshName(std::string& name, Make make) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = temporaryName();
+    const int result = make(name.c_str());
+    if (result >= 0 || errno != EEXIST) return result;
+  }
+  return -1;
+}
+
+// A file with no name in the folder, which a kill takes away with the
+// process; where the filesystem has none, one under a temporary name.
+int makeTemporary(int folder, std::string& temporary) {
+  temporary.clear();
+  const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  const int named = withFreshName(temporary, [&](const char* name) {
+    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  });
+  if (named < 0) temporary.clear();
+  return named;
+}
+
+// Gives the unnamed file `fd` the name `name` in `folder`.
+int linkUnnamed(int fd, int folder, const char* name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  // Without /proc only a privileged process can link a descriptor itself.
+  return linkat(fd, "", folder, name, AT_EMPTY_PATH);
 }
 
 }  // namespace
@@ -61,16 +99,20 @@ std::string AtomicFile::checkTarget(const std::string& path) {
   if (path.empty() || path.back() == '/') return quoted(path) + " names no file";
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
-    if (std::string refused = refusal(path, st); !refused.empty()) return refused;
+    if (std::string refused = refusal(AT_FDCWD, path, path, st); !refused.empty()) return refused;
   } else if (errno != ENOENT) {
     return "cannot write " + quoted(path) + ": " + reason(errno);
   }
-  const std::string folder = folderOf(path);
+  const std::string folderPath = folderOf(path);
+  const int folder = openFolder(folderPath);
+  if (folder < 0) return "cannot write in " + folderPath + ": " + reason(errno);
   std::string temporary;
   const int fd = makeTemporary(folder, temporary);
-  if (fd < 0) return "cannot write in " + folder + ": " + reason(errno);
-  close(fd);
-  unlink(temporary.c_str());
+  const int failure = errno;
+  if (fd >= 0) close(fd);
+  if (!temporary.empty()) unlinkat(folder, temporary.c_str(), 0);
+  close(folder);
+  if (fd < 0) return "cannot write in " + folderPath + ": " + reason(failure);
   return {};
 }
 
@@ -81,19 +123,40 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
     stream_ = stdout;
     return true;
   }
-  const int fd = makeTemporary(folderOf(path), temporary_);
+  name_ = nameOf(path);
+  folder_ = openFolder(folderOf(path));
+  const int fd = folder_ < 0 ? -1 : makeTemporary(folder_, temporary_);
   if (fd < 0) {
     error = "cannot write in " + folderOf(path) + ": " + reason(errno);
+    discard();
     return false;
   }
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     error = "cannot write " + quoted(path) + ": " + reason(errno);
     close(fd);
-    unlink(temporary_.c_str());
-    temporary_.clear();
+    discard();
     return false;
   }
+  return true;
+}
+
+// Puts the whole file under the target's name, in one step for whoever
+// looks: a new name is linked straight to it; an existing file is replaced
+// by a rename.
+bool AtomicFile::land(int fd, int& failure) {
+  const char* name = name_.c_str();
+  if (temporary_.empty()) {
+    if (linkUnnamed(fd, folder_, name) == 0) return true;
+    if (errno != EEXIST) return failure = errno, false;
+    if (withFreshName(temporary_, [&](const char* t) { return linkUnnamed(fd, folder_, t); }) != 0) {
+      failure = errno;
+      temporary_.clear();
+      return false;
+    }
+  }
+  if (renameat(folder_, temporary_.c_str(), folder_, name) != 0) return failure = errno, false;
+  temporary_.clear();
   return true;
 }
 
@@ -113,8 +176,8 @@ bool AtomicFile::commit(std::string& error) {
   int failure = written ? 0 : (errno ? errno : EIO);
   // Looked at again now: the target may have changed since the start.
   struct stat st {};
-  if (written && lstat(path_.c_str(), &st) == 0) {
-    if (std::string refused = refusal(path_, st); !refused.empty()) {
+  if (written && fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (std::string refused = refusal(folder_, name_, path_, st); !refused.empty()) {
       error = refused;
       discard();
       return false;
@@ -125,33 +188,33 @@ bool AtomicFile::commit(std::string& error) {
     if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) {
     }
   } else if (written) {
-    // A new file is readable like any the user makes; mkstemp's 0600 is for
-    // the half-written one.
+    // A new file is readable like any the user makes; the 0600 is for the
+    // half-written one.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
   if (written && fsync(fd) != 0) written = false, failure = errno;
+  if (written && !land(fd, failure)) written = false;
   if (std::fclose(stream_) != 0 && written) written = false, failure = errno ? errno : EIO;
   stream_ = nullptr;
-  if (written && std::rename(temporary_.c_str(), path_.c_str()) != 0)
-    written = false, failure = errno;
   if (!written) {
     error = "cannot write " + quoted(path_) + ": " + reason(failure);
-    unlink(temporary_.c_str());
-    temporary_.clear();
+    discard();
     return false;
   }
-  temporary_.clear();
-  syncFolder(folderOf(path_));
+  fsync(folder_);
+  discard();
   return true;
 }
 
 void AtomicFile::discard() {
   if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty() && folder_ >= 0) unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
 }
 
 }  // namespace pelmorin

@@ -1,6 +1,9 @@
 // A file the chart writes when it ends (the snapshot, a recording): written
-// under a temporary name beside its target and renamed over it only once it
-// is whole, so that no half-written file ever stands under the target's name.
+// unnamed (or, where the filesystem cannot, under a temporary name) in its
+// target's folder and given the target's name only once it is whole, so
+// that no half-written file ever stands under that name and a killed run
+// leaves nothing behind. The folder is held open from the start, so that the
+// file lands in it even when it has been renamed meanwhile.
 //
 // Only a regular file that may be written is ever replaced, and it keeps its
 // mode: a device, a FIFO, a socket, a folder or a symbolic link at the path
@@ -31,7 +34,7 @@ class AtomicFile {
   bool open(const std::string& path, std::string& error);
   std::FILE* stream() const { return stream_; }
 
-  // Flushes the file to the disk and renames it over the target; false and
+  // Flushes the file to the disk and gives it the target's name; false and
   // the reason when any step fails, and the temporary file is gone.
   bool commit(std::string& error);
 
@@ -39,8 +42,12 @@ class AtomicFile {
   void discard();
 
  private:
+  bool land(int fd, int& failure);
+
   std::string path_;
-  std::string temporary_;
+  std::string name_;       // the target's name inside its folder
+  int folder_ = -1;        // the target's folder, held open
+  std::string temporary_;  // the temporary name in the folder; "" when unnamed
   std::FILE* stream_ = nullptr;
 };
 

@@ -75,6 +75,35 @@ TEST_F(FileInAFolder, GivingUpLeavesTheTargetAsItWas) {
   EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(FileInAFolder, AnOpenFileHasNoNameUntilItIsWhole) {
+  const fs::path path = folder / "whole.gif";
+  std::ofstream(path) << "earlier";
+  AtomicFile file;
+  std::string error;
+  ASSERT_TRUE(file.open(path, error)) << error;
+  std::fputs("later", file.stream());
+  // A kill now leaves nothing the process does not take with it.
+  EXPECT_EQ(entries(), 1u) << "a temporary name stands beside the target";
+  ASSERT_TRUE(file.commit(error)) << error;
+  EXPECT_EQ(fileBytes(path), "later");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FileInAFolder, LandsInTheFolderItWasOpenedInThoughThatWasRenamed) {
+  const fs::path swap = folder / "swap", old = folder / "swap.old";
+  fs::create_directory(swap);
+  AtomicFile file;
+  std::string error;
+  ASSERT_TRUE(file.open(swap / "r.gif", error)) << error;
+  std::fputs("recording", file.stream());
+  fs::rename(swap, old);
+  fs::create_directory(swap);
+  ASSERT_TRUE(file.commit(error)) << error;
+  EXPECT_EQ(fileBytes(old / "r.gif"), "recording");
+  EXPECT_EQ(std::distance(fs::directory_iterator(old), {}), 1) << "a temporary file is left";
+  EXPECT_TRUE(fs::is_empty(swap));
+}
+
 // What may stand at the path, made by the case, and what is said about it.
 struct TargetCase {
   const char* name;

@@ -224,6 +224,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordingStopped,
                                            StopCase{"hangUp", SIGHUP}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(Recording, LandsInItsFolderThoughThatWasRenamedMeanwhile) {
+  const fs::path swap = fs::path(folder_) / "swap", old = fs::path(folder_) / "swap.old";
+  fs::create_directory(swap);
+  testing::RunningChart chart = testing::spawnChart(
+      {"--display=headless", "--fps=max", "--record=" + (swap / "r.gif").string()});
+  ASSERT_GT(chart.pid, 0);
+  const bool ready = testing::waitUntilCatching(chart.pid, SIGTERM, 10s);
+  std::this_thread::sleep_for(100ms);  // the recording begun
+  fs::rename(swap, old);
+  fs::create_directory(swap);
+  kill(chart.pid, SIGTERM);
+  const auto run = testing::awaitChart(chart, 10s);
+  ASSERT_TRUE(ready) << "never took the signal over";
+  ASSERT_TRUE(run) << "still running after the signal";
+  EXPECT_EQ(run->signal, SIGTERM) << "exit status " << run->exitStatus << ": " << run->err;
+  EXPECT_EQ(run->err, "");
+  EXPECT_TRUE(testing::readGif((old / "r.gif").string())) << "the recording is not where it began";
+  EXPECT_EQ(std::distance(fs::directory_iterator(old), {}), 1) << "a temporary file is left";
+  EXPECT_TRUE(fs::is_empty(swap));
+}
+
 // Root writes anywhere, so as root the chart runs as nobody for the locked
 // folder.
 TEST_F(Recording, TargetsThatCannotBeWrittenAreRefusedBeforeTheFirstFrame) {

@@ -30,7 +30,7 @@ struct KilledWriter {
 };
 
 // SIGKILL from before main to many frames in (`latestUs`): a killed chart
-// never ends the way that writes the file.
+// never ends the way that writes the file, and leaves nothing beside it.
 inline void expectKillsAtAnyMomentLeaveNoFile(const KilledWriter& w, int latestUs) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
@@ -51,6 +51,9 @@ inline void expectKillsAtAnyMomentLeaveNoFile(const KilledWriter& w, int latestU
     EXPECT_EQ(run->signal, SIGKILL);
     if (keepEarlier) EXPECT_EQ(fileBytes(w.path), w.earlier);
     else EXPECT_FALSE(std::filesystem::exists(w.path));
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(w.path).parent_path()))
+      EXPECT_EQ(entry.path(), w.path) << "left beside the target";
   }
 }
 
