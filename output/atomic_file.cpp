@@ -116,6 +116,17 @@ std::string AtomicFile::checkTarget(const std::string& path) {
   return {};
 }
 
+bool AtomicFile::sameFile(const std::string& one, const std::string& other) {
+  if (one == standardOutput || other == standardOutput) return one == other;
+  const auto sameInode = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
+  struct stat a {}, b {};
+  if (stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0) return sameInode(a, b);
+  return nameOf(one) == nameOf(other) && stat(folderOf(one).c_str(), &a) == 0 &&
+         stat(folderOf(other).c_str(), &b) == 0 && sameInode(a, b);
+}
+
 bool AtomicFile::open(const std::string& path, std::string& error) {
   discard();
   path_ = path;

@@ -24,6 +24,10 @@ class AtomicFile {
   // nothing behind.
   static std::string checkTarget(const std::string& path);
 
+  // Whether two paths name one file: one already there (through a hard or
+  // a symbolic link, say), or one name in one folder, however spelt.
+  static bool sameFile(const std::string& one, const std::string& other);
+
   AtomicFile() = default;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;

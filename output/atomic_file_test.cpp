@@ -104,6 +104,34 @@ TEST_F(FileInAFolder, LandsInTheFolderItWasOpenedInThoughThatWasRenamed) {
   EXPECT_TRUE(fs::is_empty(swap));
 }
 
+TEST_F(FileInAFolder, TwoPathsToOneFileAreTold) {
+  const fs::path sub = folder / "sub";
+  fs::create_directory(sub);
+  std::ofstream(folder / "there.png") << "x";
+  fs::create_hard_link(folder / "there.png", folder / "link.png");
+  fs::create_directory_symlink(sub, folder / "via");
+  const fs::path current = fs::current_path();
+  fs::current_path(sub);
+  const struct {
+    std::string one, other;
+    bool same;
+  } cases[] = {
+      {"x.gif", "x.gif", true},
+      {"./x.gif", "x.gif", true},
+      {"../sub/x.gif", "x.gif", true},
+      {"x.gif", (sub / "x.gif").string(), true},
+      {(folder / "via/x.gif").string(), "x.gif", true},
+      {"../there.png", "../link.png", true},
+      {"x.gif", "y.gif", false},
+      {"x.gif", "../x.gif", false},
+      {"../there.png", "../there.gif", false},
+      {"-", "x.gif", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AtomicFile::sameFile(c.one, c.other), c.same) << c.one << " and " << c.other;
+  fs::current_path(current);
+}
+
 // What may stand at the path, made by the case, and what is said about it.
 struct TargetCase {
   const char* name;

@@ -39,6 +39,11 @@ std::string checkOutputTargets(const ChartOptions& options) {
     if (std::string refused = checkOutputTarget(output.option, output.path, output.example, options);
         !refused.empty())
       return refused;
+  // The one written last would be all that is left.
+  if (!options.record.empty() && !options.snapshot.empty() &&
+      AtomicFile::sameFile(options.record, options.snapshot))
+    return "--record and --snapshot name one file, '" + options.record +
+           "'; give each a file of its own";
   return {};
 }
 

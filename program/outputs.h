@@ -12,7 +12,7 @@
 namespace pelmorin {
 
 // The first output the options name that cannot be written where they say,
-// as its one line; "" when all can.
+// or the two naming one file, as its one line; "" when all can.
 std::string checkOutputTargets(const ChartOptions& options);
 
 // Finishes the recording and writes the snapshot, whichever were asked for;

@@ -291,6 +291,37 @@ TEST_F(Recording, TargetsThatCannotBeWrittenAreRefusedBeforeTheFirstFrame) {
   EXPECT_TRUE(fs::is_empty(locked));
 }
 
+// Whichever were written last, the other would be lost.
+TEST_F(Recording, TwoOutputsNamingOneFileAreRefusedBeforeTheFirstFrame) {
+  const fs::path folder = folder_, sub = folder / "sub";
+  fs::create_directory(sub);
+  std::ofstream(sub / "kept.gif") << "keep";
+  fs::create_hard_link(sub / "kept.gif", sub / "hard.gif");
+  fs::create_symlink(sub / "kept.gif", sub / "soft.gif");
+  fs::create_directory_symlink(sub, folder / "via");
+  const struct {
+    std::string record, snapshot;
+    const char* said;
+  } cases[] = {
+      {"same.out", "same.out", "--record and --snapshot name one file, 'same.out'"},
+      {"./X", "X", "name one file"},
+      {"../sub/X", "X", "name one file"},
+      {(folder / "via/X").string(), "X", "name one file"},
+      {"kept.gif", "hard.gif", "name one file"},
+      {"kept.gif", "soft.gif", "'soft.gif' is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    const auto run = testing::runChartProgram(
+        {"--display=headless", "--frames=1", "--record=" + c.record, "--snapshot=" + c.snapshot},
+        {}, std::nullopt, [&] { [[maybe_unused]] const int ignored = chdir(sub.c_str()); });
+    EXPECT_EQ(run.exitStatus, 2) << c.record << " " << c.snapshot;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), {}), 3) << c.record << ": a file was written";
+    EXPECT_EQ(fileBytes(sub / "kept.gif"), "keep");
+  }
+}
+
 // The words of a command as a shell splits them: blanks apart, double
 // quotes kept together.
 std::vector<std::string> shellWords(const std::string& command) {
