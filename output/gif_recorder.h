@@ -44,6 +44,8 @@ class GifRecorder {
   // when anything since start() could not be written.
   bool finish(std::string& error);
 
+  long long framesAdded() const { return framesAdded_; }
+
  private:
   struct Held {
     Picture picture;

@@ -1,6 +1,6 @@
 // --record: every frame the chart shows, written as an animated GIF while it
-// runs. The GIF grows under a temporary name beside its target and takes the
-// target's name only when the chart ends and the file is whole, so that no
+// runs. The GIF grows unnamed in its target's folder and takes the target's
+// name only when the chart ends and the file is whole, so that no
 // half-written recording ever stands under that name ("-" streams it to
 // standard output instead).
 #pragma once
@@ -22,6 +22,7 @@ class Recording {
   bool open(const std::string& path, double framesPerSecond, std::string& error);
 
   void addFrame(const Picture& picture) { recorder_.addFrame(picture); }
+  long long frames() const { return recorder_.framesAdded(); }
 
   // Writes the last frames and the GIF's end and puts the file in place;
   // false and the reason when any of it could not be written, and then

@@ -13,6 +13,10 @@ class QuietStandardError {
   QuietStandardError(const QuietStandardError&) = delete;
   QuietStandardError& operator=(const QuietStandardError&) = delete;
 
+  // Standard error back for good, for a last word while one of these
+  // lives (on another thread, the process ending after it).
+  static void speakAgain();
+
  private:
   int saved_ = -1;
 };

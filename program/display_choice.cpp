@@ -6,10 +6,12 @@
 #include "present/headless_presenter.h"
 #include "present/terminal/presenter.h"
 #include "present/window/presenter.h"
+#include "process/stop_signals.h"
 
 namespace pelmorin {
 
 std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
+                                         const std::function<void(int)>& lastWord,
                                          std::string& error) {
   PresenterOptions p;
   p.framesPerSecond = o.framesPerSecond;
@@ -18,16 +20,22 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
   p.charset = o.charset;
   p.title = chartTitle;
   chosen = o.display;
-  if (chosen == Display::window) return openWindowPresenter(p, error);
+  if (chosen == Display::window) {
+    EndAtOnceOnStop hung(lastWord);
+    return openWindowPresenter(p, error);
+  }
   if (chosen == Display::terminal) return openTerminalPresenter(p, error);
   if (chosen == Display::headless) return openHeadlessPresenter(p);
   std::string windowError;
-  if (windowDisplayReachable()) {
-    chosen = Display::window;
-    if (auto window = openWindowPresenter(p, windowError)) return window;
-  } else {
-    windowError = namedDisplay().empty() ? std::string(noDisplayNamed)
-                                         : "no window can be opened on " + namedDisplay();
+  {
+    EndAtOnceOnStop hung(lastWord);
+    if (windowDisplayReachable()) {
+      chosen = Display::window;
+      if (auto window = openWindowPresenter(p, windowError)) return window;
+    } else {
+      windowError = namedDisplay().empty() ? std::string(noDisplayNamed)
+                                           : "no window can be opened on " + namedDisplay();
+    }
   }
   if (isatty(STDOUT_FILENO)) {
     chosen = Display::terminal;

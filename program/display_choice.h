@@ -2,6 +2,7 @@
 // window where one can be drawn, else the terminal.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,8 +12,11 @@
 namespace pelmorin {
 
 // The presenter, with `chosen` the display it shows on; nullptr and the
-// error's one line when none can be opened.
+// error's one line when none can be opened. Connecting to a display may hang
+// (a server that never answers): a stop signal meanwhile ends the chart at
+// once, after `lastWord`.
 std::unique_ptr<Presenter> openPresenter(const ChartOptions& options, Display& chosen,
+                                         const std::function<void(int)>& lastWord,
                                          std::string& error);
 
 }  // namespace pelmorin

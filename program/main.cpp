@@ -14,6 +14,7 @@
 #include "output/recording_presenter.h"
 #include "present/sound/sdl_tone.h"
 #include "present/window/presenter.h"
+#include "process/quiet_errors.h"
 #include "process/stop_signals.h"
 #include "program/command_line.h"
 #include "program/display_choice.h"
@@ -67,12 +68,27 @@ bool openRun(Run& run, std::string& error) {
     error = "--record: " + error;
     return false;
   }
+  // A stop signal before the first frame: the snapshot and the recording
+  // keep the picture as it stands.
+  const auto endedBeforeTheFirstFrame = [&run](int) {
+    QuietStandardError::speakAgain();
+    if (!run.options.record.empty() && run.recording.frames() == 0)
+      run.recording.addFrame(run.screen.picture());
+    for (const std::string& failure : keepOutputs(run.options, run.recording, run.screen.picture()))
+      reportFault(failure);
+  };
   Display display = Display::automatic;
-  run.presenter = openPresenter(o, display, error);
+  run.presenter = openPresenter(o, display, endedBeforeTheFirstFrame, error);
   if (!run.presenter) return false;
   if (!o.record.empty()) run.presenter = recordFrames(std::move(run.presenter), run.recording);
   const bool silent = o.mute || display == Display::headless;
-  run.tone = silent ? openSilentTone() : openAudioTone();
+  if (silent) {
+    run.tone = openSilentTone();
+  } else {
+    // A sound server may hang as a display may.
+    EndAtOnceOnStop hung(endedBeforeTheFirstFrame);
+    run.tone = openAudioTone();
+  }
   run.clock = openClock(o);
   return true;
 }

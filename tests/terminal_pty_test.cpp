@@ -170,6 +170,25 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding,
                          // clang-format on
                          [](const auto& test) { return std::string(test.param.name); });
 
+// As under nohup: the hang-up was ignored before the chart started.
+TEST_F(ChartInATerminal, AnIgnoredHangUpStaysIgnored) {
+  const std::vector<std::string> options = {"--display=terminal", "--fps=20", "--frames=30",
+                                            "--snapshot=" + snapshot_};
+  PtyChild chart = testing::startInPty(100, 30, [options](int) {
+    std::signal(SIGHUP, SIG_IGN);
+    return execChart(options);
+  });
+  ASSERT_GT(chart.pid, 0);
+  ASSERT_TRUE(testing::readUntilContains(chart, frameEnd, 10s)) << chart.output;
+  kill(chart.pid, SIGHUP);
+  const auto status = testing::waitForExit(chart, 10s);
+  ASSERT_TRUE(status) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expectTerminalPutBack(chart);
+  expectSnapshotWritten();
+}
+
 struct StopCase {
   const char* name;
   std::function<void(PtyChild&, pid_t job)> stop;

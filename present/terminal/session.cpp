@@ -29,8 +29,6 @@ constexpr int standardOutput = STDOUT_FILENO;
 constexpr std::chrono::milliseconds leavePatience{500};
 
 // Shared with the signal handlers, which may only touch these.
-volatile std::sig_atomic_t endingSignalSeen = 0;
-volatile std::sig_atomic_t endingSignalCount = 0;
 volatile std::sig_atomic_t resizeSeen = 0;
 volatile std::sig_atomic_t suspendSeen = 0;
 volatile std::sig_atomic_t continueSeen = 0;
@@ -54,7 +52,7 @@ struct SavedAction {
   struct sigaction action;
   bool replaced;
 };
-std::array<SavedAction, stopSignals.size() + crashSignals.size() + eventSignals.size() + 1>
+std::array<SavedAction, crashSignals.size() + eventSignals.size() + 1>
     savedActions;
 
 void wake() {
@@ -96,10 +94,6 @@ void onSignal(int signal) {
     case SIGWINCH: resizeSeen = 1; break;
     case SIGTSTP: suspendSeen = 1; break;
     case SIGCONT: continueSeen = 1; break;
-    default:
-      if (endingSignalSeen == 0) endingSignalSeen = signal;
-      endingSignalCount = endingSignalCount + 1;
-      break;
   }
   wake();
   errno = savedErrno;
@@ -132,7 +126,9 @@ void install() {
     sigemptyset(&action.sa_mask);
     saved.replaced = sigaction(signal, &action, nullptr) == 0;
   };
-  for (const int signal : stopSignals) take(signal, onSignal, 0, true);
+  // The stop signals have an owner of their own; they only wake the waits.
+  installStopSignalHandlers();
+  wakeOnStopSignal(wake);
   for (const int signal : eventSignals) take(signal, onSignal, SA_RESTART, signal == SIGTSTP);
   for (const int signal : crashSignals) take(signal, onCrash, SA_RESETHAND, false);
   // A vanished terminal shows up as EPIPE or EIO from write instead.
@@ -140,6 +136,7 @@ void install() {
 }
 
 void uninstall() {
+  wakeOnStopSignal(nullptr);
   for (const SavedAction& saved : savedActions)
     if (saved.replaced) sigaction(saved.signal, &saved.action, nullptr);
 }
@@ -205,8 +202,6 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   }
   wakeRead = pipeFds[0];
   wakeWrite = pipeFds[1];
-  endingSignalSeen = 0;
-  endingSignalCount = 0;
   resizeSeen = 0;
   suspendSeen = 0;
   continueSeen = 0;
@@ -263,7 +258,7 @@ void TerminalSession::leave() {
 
 void TerminalSession::close() {
   if (!open_) return;
-  endingSignal_ = endingSignalSeen;
+  endingSignal_ = recordedStopSignal();
   leave();
   uninstall();
   ::close(wakeRead);
@@ -282,10 +277,10 @@ void TerminalSession::close() {
 
 bool TerminalSession::write(std::string_view bytes) {
   send(bytes);
-  const std::sig_atomic_t signalsBefore = endingSignalCount;
+  const int signalsBefore = stopSignalCount();
   // A terminal that stopped reading must not keep us from ending: a signal
   // asking for the end gives up the rest, which then waits for leave().
-  while (!gone_ && waitingBytes() > 0 && endingSignalCount == signalsBefore) {
+  while (!gone_ && waitingBytes() > 0 && stopSignalCount() == signalsBefore) {
     pollfd ready{outputFd_, POLLOUT, 0};
     const int outcome = poll(&ready, 1, 1000);
     if (outcome == 0) gone_ = true;  // a terminal that takes nothing for a second
@@ -302,13 +297,13 @@ void TerminalSession::send(std::string_view bytes) {
 }
 
 bool TerminalSession::writeWaiting() {
-  const std::sig_atomic_t signalsBefore = endingSignalCount;
+  const int signalsBefore = stopSignalCount();
   while (!gone_ && written_ < waiting_.size()) {
     const ssize_t n = ::write(outputFd_, waiting_.data() + written_, waiting_.size() - written_);
     if (n > 0) {
       written_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      if (endingSignalCount != signalsBefore) break;  // standard output blocks
+      if (stopSignalCount() != signalsBefore) break;  // standard output blocks
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       break;
     } else {
@@ -377,7 +372,7 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
   }
 }
 
-int TerminalSession::endingSignal() const { return open_ ? endingSignalSeen : endingSignal_; }
+int TerminalSession::endingSignal() const { return open_ ? recordedStopSignal() : endingSignal_; }
 
 bool TerminalSession::takeResize() {
   if (!resizeSeen) return false;
