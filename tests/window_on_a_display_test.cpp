@@ -202,6 +202,27 @@ TEST_F(ChartOnADisplay, ADisplayThatIsNotThereIsNamedInOneLine) {
   EXPECT_NE(automatic.err.find("':4321'"), std::string::npos) << automatic.err;
 }
 
+TEST_F(ChartOnADisplay, AVideoDriverThatIsNotThereIsNamedNotTheDisplay) {
+  auto x = display(24, false);
+  NEED(x);
+  testing::Environment environment = x->environment();
+  environment.emplace_back("SDL_VIDEODRIVER", "foo");
+  const auto window = testing::runChartProgram({"--display=window", "--frames=1"}, environment);
+  EXPECT_EQ(window.exitStatus, 1);
+  EXPECT_EQ(window.err.rfind("pelmorin-chart: cannot open SDL's video driver 'foo' named by "
+                             "SDL_VIDEODRIVER (",
+                             0),
+            0u)
+      << window.err;
+  const auto automatic = testing::runChartProgram({"--frames=1"}, environment);
+  EXPECT_EQ(automatic.exitStatus, 1);
+  EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+  EXPECT_NE(automatic.err.find("'foo' named by SDL_VIDEODRIVER"), std::string::npos)
+      << automatic.err;
+  for (const auto* run : {&window, &automatic})
+    EXPECT_EQ(run->err.find("named by DISPLAY"), std::string::npos) << run->err;
+}
+
 // Standard error closed at the start, the display's connection would take
 // its number and get the chart's words instead; the chart must still run.
 TEST_F(ChartOnADisplay, RunsWithStandardErrorClosed) {

@@ -80,9 +80,20 @@ void chooseVideoDriver() {
   if (wayland && !x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
 }
 
+// The driver SDL_VIDEODRIVER asks for, when it is not one of the displays'
+// own (x11, wayland): that driver fails by itself, whatever DISPLAY says.
+const char* driverAskedFor() {
+  const char* driver = variable("SDL_VIDEODRIVER");
+  if (!driver || SDL_strcasecmp(driver, "x11") == 0 || SDL_strcasecmp(driver, "wayland") == 0)
+    return nullptr;
+  return driver;
+}
+
 }  // namespace
 
 std::string namedDisplay() {
+  if (const char* driver = driverAskedFor())
+    return std::string("SDL's video driver '") + driver + "' named by SDL_VIDEODRIVER";
   if (const char* x11 = variable("DISPLAY"))
     return std::string("the display '") + x11 + "' named by DISPLAY";
   if (const char* wayland = variable("WAYLAND_DISPLAY"))
@@ -159,9 +170,9 @@ class WindowPresenter final : public Presenter {
       QuietStandardError quiet;  // drivers probing for what is not there
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // SDL's own words ("x11 not available") say less than where it looked.
-        error = namedDisplay().empty()
-                    ? std::string("cannot open a display: ") + SDL_GetError()
-                    : "cannot open " + namedDisplay() + " (nothing answers there)";
+        if (namedDisplay().empty()) error = std::string("cannot open a display: ") + SDL_GetError();
+        else if (driverAskedFor()) error = "cannot open " + namedDisplay() + " (" + SDL_GetError() + ")";
+        else error = "cannot open " + namedDisplay() + " (nothing answers there)";
         return nullptr;
       }
     }
