@@ -94,14 +94,31 @@ std::tm localFields(const LocalMoment& m) {
   return local;
 }
 
+long long wallSeconds(const std::tm& t);
+std::tm localAt(long long seconds);
+
+// The instant the local clocks show `m`; in the hour that repeats when
+// summer time ends, its first time (mktime's own choice differs between
+// libraries and zones).
+long long firstInstantOf(const LocalMoment& m) {
+  std::tm asked = localFields(m);
+  const long long wanted = wallSeconds(asked);
+  std::optional<long long> first;
+  for (const int summer : {1, 0}) {
+    std::tm fields = localFields(m);
+    fields.tm_isdst = summer;
+    const long long instant = mktime(&fields);
+    if (wallSeconds(localAt(instant)) == wanted && (!first || instant < *first)) first = instant;
+  }
+  return first ? *first : static_cast<long long>(mktime(&asked));
+}
+
 // Keeps the distance between the given moment and the real time at start, so
 // that midnight, month and year ends follow the real calendar.
 class ShiftedClock final : public WallClock {
  public:
   explicit ShiftedClock(const LocalMoment& start) {
-    std::tm local = localFields(start);
-    const Instant startInstant{static_cast<long long>(mktime(&local)),
-                               start.hundredths * 10'000'000L};
+    const Instant startInstant{firstInstantOf(start), start.hundredths * 10'000'000L};
     offset_ = startInstant - instantOf(realNow());
   }
   LocalMoment now() override {

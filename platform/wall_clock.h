@@ -38,7 +38,8 @@ class WallClock {
 };
 
 std::unique_ptr<WallClock> openSystemClock();
-// Starts at `start` (local time) and runs on in real time from there.
+// Starts at `start` (local time) and runs on in real time from there; in the
+// hour that repeats when summer time ends, from its first time.
 std::unique_ptr<WallClock> openClockStartingAt(const LocalMoment& start);
 // Always `moment`.
 std::unique_ptr<WallClock> openFrozenClock(const LocalMoment& moment);

@@ -149,6 +149,29 @@ TEST(Clocks, MomentsInsideAGapOfTheZoneAreFound) {
   }
 }
 
+// Started at the end of the hour that repeats, the clock runs into that
+// hour's second time, not on past it.
+TEST(Clocks, TheRepeatedHourIsTakenAtItsFirstTime) {
+  const struct {
+    const char* zone;
+    LocalMoment lastOfTheHour;
+    int hourAfter;
+  } cases[] = {
+      {"Europe/Berlin", {10, 25, 2026, 2, 59, 59, 95}, 2},
+      {"America/New_York", {11, 1, 2026, 1, 59, 59, 95}, 1},
+      {"Europe/Berlin", {10, 25, 2026, 3, 59, 59, 95}, 4},  // after it: once only
+  };
+  for (const auto& c : cases) {
+    TimeZone inZone(c.zone);
+    auto clock = openClockStartingAt(c.lastOfTheHour);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const LocalMoment later = clock->now();
+    EXPECT_EQ(dateText(later), dateText(c.lastOfTheHour)) << c.zone;
+    EXPECT_EQ(later.hour, c.hourAfter) << c.zone;
+    EXPECT_EQ(later.minute, 0) << c.zone;
+  }
+}
+
 TEST(Clocks, AGivenMomentRunsOnThroughTheYearsEnd) {
   // In a fixed zone without summer time, so that the test means the same anywhere.
   TimeZone utc("UTC");
