@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.h"
 #include "options/messages.h"
+#include "platform/time_zone.h"
 #include "output/recording_presenter.h"
 #include "present/sound/sdl_tone.h"
 #include "present/window/presenter.h"
@@ -137,6 +138,8 @@ int runProgram(int argc, char** argv) {
     reportFault(refused);
     return 2;
   }
+  if (const auto zone = unknownTimeZone())
+    reportFault("TZ='" + *zone + "' names no time zone known here; the chart runs in UTC");
   installStopSignalHandlers();
   Run run(options);
   if (std::string error; !openRun(run, error)) {
