@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/picture_text.h"
@@ -221,6 +223,57 @@ TEST_F(ChartOnADisplay, AVideoDriverThatIsNotThereIsNamedNotTheDisplay) {
       << automatic.err;
   for (const auto* run : {&window, &automatic})
     EXPECT_EQ(run->err.find("named by DISPLAY"), std::string::npos) << run->err;
+}
+
+// Numbers in the order they stand in `text`.
+std::vector<int> numbersIn(const std::string& text) {
+  std::vector<int> numbers;
+  for (std::size_t at = 0; (at = text.find_first_of("-0123456789", at)) != std::string::npos;) {
+    std::size_t used = 0;
+    numbers.push_back(std::stoi(text.substr(at), &used));
+    at += used;
+  }
+  return numbers;
+}
+
+// --windowed on a screen smaller than 1280 x 960: the largest 4:3 window
+// whose frame, title bar and all, is on the screen.
+TEST_F(ChartOnADisplay, AWindowStartsAsLargeAsTheScreenHasRoomFor) {
+  const struct {
+    int width, height;
+    bool windowManager;
+  } cases[] = {{1024, 768, true}, {640, 480, false}, {640, 480, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.windowManager ? " with a window manager" : ""));
+    if (!testing::commandExists("xdotool")) GTEST_SKIP() << "no xdotool here";
+    auto x = testing::VirtualDisplay::start(c.width, c.height, 24, c.windowManager);
+    NEED(x);
+    testing::RunningChart chart = testing::spawnChart(
+        {"--display=window", "--windowed", "--mute", "--fps=30", "--frames=150"},
+        x->environment());
+    const std::string id = x->waitForWindow(title);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::this_thread::sleep_for(500ms);  // placed by the window manager
+    const std::string info = x->run("xwininfo -id " + id).second;
+    const auto field = [&](const std::string& name) {
+      const auto at = info.find(name + ":");
+      return at == std::string::npos ? -1 : std::stoi(info.substr(at + name.size() + 1));
+    };
+    std::vector<int> frame = numbersIn(x->run("xprop -id " + id + " _NET_FRAME_EXTENTS").second);
+    frame.resize(4);  // left, right, top, bottom; none without a window manager
+    kill(chart.pid, SIGTERM);
+    testing::awaitChart(chart, 10s);
+    const int left = field("Absolute upper-left X"), top = field("Absolute upper-left Y"),
+              width = field("Width"), height = field("Height");
+    EXPECT_EQ(width * 3, height * 4) << width << " x " << height;
+    EXPECT_GE(left - frame[0], 0);
+    EXPECT_GE(top - frame[2], 0) << "the title bar is off the top";
+    EXPECT_LE(left + width + frame[1], c.width);
+    EXPECT_LE(top + height + frame[3], c.height);
+    // As large as fits: one 4:3 step more would not.
+    EXPECT_GT(height + 3 + frame[2] + frame[3], c.height) << width << " x " << height;
+  }
 }
 
 // Standard error closed at the start, the display's connection would take

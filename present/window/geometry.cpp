@@ -29,4 +29,11 @@ PixelRect letterboxRect(int outputWidth, int outputHeight) {
           static_cast<int>(width), static_cast<int>(height)};
 }
 
+PixelSize windowedSize(int areaWidth, int areaHeight) {
+  constexpr std::int64_t largestSteps = 320;  // 1280 x 960
+  const std::int64_t steps = std::max<std::int64_t>(
+      1, std::min({largestSteps, areaWidth / shapeWide, areaHeight / shapeTall}));
+  return {static_cast<int>(steps * shapeWide), static_cast<int>(steps * shapeTall)};
+}
+
 }  // namespace pelmorin

@@ -23,4 +23,8 @@ struct PixelSize {
 // never narrower or shorter than one pixel, even for an empty output.
 PixelRect letterboxRect(int outputWidth, int outputHeight);
 
+// A window's first size: the largest 4:3 that fits an area of the screen
+// (a whole number of 4 x 3 steps), and no larger than 1280 x 960.
+PixelSize windowedSize(int areaWidth, int areaHeight);
+
 }  // namespace pelmorin

@@ -34,6 +34,19 @@ TEST(LetterboxRect, PlacesThePictureForTypicalOutputs) {
   }
 }
 
+TEST(WindowedSize, IsTheLargestFourByThreeThatFitsUpToTwelveEightyByNineSixty) {
+  const struct {
+    int width, height;
+    PixelSize expected;
+  } cases[] = {
+      {1920, 1080, {1280, 960}}, {1280, 960, {1280, 960}}, {1024, 768, {1024, 768}},
+      {1024, 740, {984, 738}},   {640, 480, {640, 480}},   {1366, 705, {940, 705}},
+      {800, 2000, {800, 600}},   {2, 2, {4, 3}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(windowedSize(c.width, c.height), c.expected) << c.width << " x " << c.height;
+}
+
 TEST(LetterboxRect, TinyOrEmptyOutputsStillGiveAPixel) {
   const int sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {0, 0}, {-5, 10}, {10, -5}};
   for (const auto& size : sizes) {

@@ -141,6 +141,7 @@ class WindowPresenter final : public Presenter {
   std::string present(const Picture& picture) override {
     render(picture);
     pollEvents();
+    fitFrameOnScreen();
     keepWindowedPlace();
     waitOutFrame();
     return keys.take();
@@ -194,13 +195,49 @@ class WindowPresenter final : public Presenter {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
                    windowedHeight};
+    SDL_Rect usable{};
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0;
     if (!options.windowed) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_GetDisplayBounds(0, &place);
+    } else if (known) {
+      place = centredIn(usable, windowedSize(usable.w, usable.h));
     }
     window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!window) return fail("cannot open a window", error);
+    if (options.windowed && known) {
+      usableArea = usable;
+      fitUntil = Clock::now() + placeTime;
+      fitFrameOnScreen();
+    }
     return true;
+  }
+
+  // The window manager's frame is known only a while after the window is
+  // shown; the frame too must fit the screen, title bar and all. The window
+  // manager has placed the frame by then, and keeps its corner as the window
+  // shrinks: the window fits the room from where it stands (asked to move
+  // it, window managers differ in what they take the place for).
+  void fitFrameOnScreen() {
+    if (Clock::now() >= fitUntil) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right == 0)
+      return;
+    fitUntil = {};
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    const int roomX = std::max(x - left, usableArea.x), roomY = std::max(y - top, usableArea.y);
+    const PixelSize framed =
+        windowedSize(usableArea.x + usableArea.w - roomX - left - right,
+                     usableArea.y + usableArea.h - roomY - top - bottom);
+    if (framed.width < width) SDL_SetWindowSize(window, framed.width, framed.height);
+  }
+
+  static SDL_Rect centredIn(const SDL_Rect& area, PixelSize size) {
+    return {area.x + (area.w - size.width) / 2, area.y + (area.h - size.height) / 2, size.width,
+            size.height};
   }
 
   bool fail(const char* what, std::string& error) {
@@ -454,6 +491,8 @@ class WindowPresenter final : public Presenter {
   KeyQueue keys;
   bool keysHeldFromBefore = false;
   Clock::time_point placeUntil{};  // leaving full-screen: the place is kept till then
+  SDL_Rect usableArea{};           // of the screen, for the frame of a window
+  Clock::time_point fitUntil{};    // opened: the frame is fitted once known, till then
   Clock::time_point nextPlaceCheck{};
 };
 

@@ -258,6 +258,10 @@ TEST_F(WindowSurface, ThePictureFillsAFourByThreeWindow) {
   ASSERT_NE(presenter, nullptr);
   const Picture picture = pattern();
   presenter->present(picture);
+  // The size it would have on a screen where it fits.
+  SDL_SetWindowSize(shownWindow(), 1280, 960);
+  presenter->present(picture);
+  presenter->present(picture);
   SDL_Surface* surface = shownSurface();
   ASSERT_NE(surface, nullptr) << SDL_GetError();
   ASSERT_EQ(surface->w, 1280);
