@@ -121,7 +121,8 @@ bool AtomicFile::sameFile(const std::string& one, const std::string& other) {
   const auto sameInode = [](const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   };
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0) return sameInode(a, b);
   return nameOf(one) == nameOf(other) && stat(folderOf(one).c_str(), &a) == 0 &&
          stat(folderOf(other).c_str(), &b) == 0 && sameInode(a, b);
@@ -160,7 +161,8 @@ bool AtomicFile::land(int fd, int& failure) {
   if (temporary_.empty()) {
     if (linkUnnamed(fd, folder_, name) == 0) return true;
     if (errno != EEXIST) return failure = errno, false;
-    if (withFreshName(temporary_, [&](const char* t) { return linkUnnamed(fd, folder_, t); }) != 0) {
+    if (withFreshName(temporary_, [&](const char* t) { return linkUnnamed(fd, folder_, t); }) !=
+        0) {
       failure = errno;
       temporary_.clear();
       return false;

@@ -40,7 +40,10 @@ void installStopSignalHandlers() {
   if (pipe2(stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = recordStop;
+  // One at a time: a second one would otherwise run inside the first and
+  // take its place.
   sigemptyset(&action.sa_mask);
+  for (const int signal : stopSignals) sigaddset(&action.sa_mask, signal);
   for (const int signal : stopSignals) {
     struct sigaction before {};
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;

@@ -128,15 +128,22 @@ TEST_F(EndToEnd, AnUnknownTimeZoneIsToldAndTheChartRunsInUtc) {
   const struct {
     const char* zone;
     bool unknown;
-  } cases[] = {{"Nowhere/Foo", true}, {"Foo", true},           {":Nowhere", true},
-               {"../../etc/passwd", true}, {"zone.tab", true}, {"Europe/Berlin", false}, {":Europe/Berlin", false},
-               {"EST5EDT", false},     {"<+03>-3", false},      {"UTC0", false},
+  } cases[] = {{"Nowhere/Foo", true},
+               {"Foo", true},
+               {":Nowhere", true},
+               {"../../etc/passwd", true},
+               {"zone.tab", true},
+               {"Europe/Berlin", false},
+               {":Europe/Berlin", false},
+               {"EST5EDT", false},
+               {"<+03>-3", false},
+               {"UTC0", false},
                {"", false}};
   for (const auto& c : cases) {
-    const auto run = testing::runChartProgram(
-        {"--display=headless", "--at=06-21-2026 12:00:00", "--frozen", "--frames=1",
-         "--snapshot=" + file("zone.png")},
-        {{"TZ", c.zone}});
+    const auto run =
+        testing::runChartProgram({"--display=headless", "--at=06-21-2026 12:00:00", "--frozen",
+                                  "--frames=1", "--snapshot=" + file("zone.png")},
+                                 {{"TZ", c.zone}});
     EXPECT_EQ(run.exitStatus, 0) << c.zone << ": " << run.err;
     EXPECT_EQ(run.err, c.unknown ? "pelmorin-chart: TZ='" + std::string(c.zone) +
                                        "' names no time zone known here; the chart runs in UTC\n"

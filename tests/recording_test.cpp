@@ -317,7 +317,8 @@ TEST_F(Recording, TwoOutputsNamingOneFileAreRefusedBeforeTheFirstFrame) {
     EXPECT_EQ(run.exitStatus, 2) << c.record << " " << c.snapshot;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(sub), {}), 3) << c.record << ": a file was written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), {}), 3)
+        << c.record << ": a file was written";
     EXPECT_EQ(fileBytes(sub / "kept.gif"), "keep");
   }
 }

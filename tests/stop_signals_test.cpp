@@ -104,6 +104,26 @@ INSTANTIATE_TEST_SUITE_P(
                       HungCase{"endlessAuthority", SIGHUP, {{"XAUTHORITY", "/dev/zero"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Two stop signals in a row: the chart ends by the one that asked first,
+// not by one taken inside the first one's handler. (Signals waiting together
+// are delivered lowest number first, so the pairs are in that order.)
+TEST(StopSignals, TheFirstIsTheOneTheChartEndsBy) {
+  testing::TemporaryFolder folder{"first"};
+  for (const auto& [first, second] : {std::pair{SIGHUP, SIGINT}, std::pair{SIGINT, SIGTERM},
+                                      std::pair{SIGHUP, SIGTERM}}) {
+    testing::RunningChart chart = testing::spawnChart(
+        {"--display=headless", "--fps=0.05", "--snapshot=" + folder.file("s.png")});
+    ASSERT_GT(chart.pid, 0);
+    ASSERT_TRUE(testing::waitUntilCatching(chart.pid, second, 10s));
+    std::this_thread::sleep_for(100ms);
+    kill(chart.pid, first);
+    kill(chart.pid, second);
+    const auto run = testing::awaitChart(chart, 10s);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->signal, first) << sigabbrev_np(first) << " then " << sigabbrev_np(second);
+  }
+}
+
 // As under nohup, or after `trap '' HUP`.
 void ignoreHangUp() { std::signal(SIGHUP, SIG_IGN); }
 

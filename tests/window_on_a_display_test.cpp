@@ -250,8 +250,7 @@ TEST_F(ChartOnADisplay, AWindowStartsAsLargeAsTheScreenHasRoomFor) {
     auto x = testing::VirtualDisplay::start(c.width, c.height, 24, c.windowManager);
     NEED(x);
     testing::RunningChart chart = testing::spawnChart(
-        {"--display=window", "--windowed", "--mute", "--fps=30", "--frames=150"},
-        x->environment());
+        {"--display=window", "--windowed", "--mute", "--fps=30", "--frames=150"}, x->environment());
     const std::string id = x->waitForWindow(title);
     ASSERT_FALSE(id.empty()) << "no window";
     std::this_thread::sleep_for(500ms);  // placed by the window manager

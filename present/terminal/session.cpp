@@ -52,8 +52,7 @@ struct SavedAction {
   struct sigaction action;
   bool replaced;
 };
-std::array<SavedAction, crashSignals.size() + eventSignals.size() + 1>
-    savedActions;
+std::array<SavedAction, crashSignals.size() + eventSignals.size() + 1> savedActions;
 
 void wake() {
   if (wakeWrite >= 0) {

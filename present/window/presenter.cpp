@@ -172,7 +172,8 @@ class WindowPresenter final : public Presenter {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // SDL's own words ("x11 not available") say less than where it looked.
         if (namedDisplay().empty()) error = std::string("cannot open a display: ") + SDL_GetError();
-        else if (driverAskedFor()) error = "cannot open " + namedDisplay() + " (" + SDL_GetError() + ")";
+        else if (driverAskedFor())
+          error = "cannot open " + namedDisplay() + " (" + SDL_GetError() + ")";
         else error = "cannot open " + namedDisplay() + " (nothing answers there)";
         return nullptr;
       }
@@ -229,9 +230,8 @@ class WindowPresenter final : public Presenter {
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &width, &height);
     const int roomX = std::max(x - left, usableArea.x), roomY = std::max(y - top, usableArea.y);
-    const PixelSize framed =
-        windowedSize(usableArea.x + usableArea.w - roomX - left - right,
-                     usableArea.y + usableArea.h - roomY - top - bottom);
+    const PixelSize framed = windowedSize(usableArea.x + usableArea.w - roomX - left - right,
+                                          usableArea.y + usableArea.h - roomY - top - bottom);
     if (framed.width < width) SDL_SetWindowSize(window, framed.width, framed.height);
   }
 
