@@ -74,7 +74,9 @@ int withFreshName(std::string& name, Make make) {
 // process; where the filesystem has none, one under a temporary name.
 int makeTemporary(int folder, std::string& temporary) {
   temporary.clear();
-  const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // Without /proc an unnamed file could be given a name only by root.
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  const int fd = linkable ? openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
   if (fd >= 0) return fd;
   const int named = withFreshName(temporary, [&](const char* name) {
     return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
