@@ -41,6 +41,18 @@ foreach(proof IN LISTS pelmorin_proofs)
   set_tests_properties(${name} PROPERTIES PROCESSORS 2 TIMEOUT 600)
 endforeach()
 
+# The page's dates and times in zones with summer time, north and south, in
+# years the C library's 32-bit time_t of WebAssembly cannot reach.
+add_executable(zone_proof tests/web/zone_proof.cpp)
+target_link_libraries(zone_proof PRIVATE pelmorin_platform pelmorin_warnings)
+foreach(zone Europe/Berlin America/New_York Australia/Sydney)
+  string(REPLACE "/" "_" name "web_zone_${zone}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh $<TARGET_FILE:zone_proof>
+            ${pelmorin_web_build}/zone-proof.js 1 1601 1969 2037 2038 2039 2100 9999)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=${zone}" TIMEOUT 300)
+endforeach()
+
 foreach(file page_pixels page_input page_offline)
   add_test(NAME web_${file}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_page_test.sh

@@ -22,7 +22,7 @@ set(pelmorin_web_exports
   _chart_next_frame_due _chart_resume _chart_key _chart_frames_shown _chart_frame_work_ms)
 list(JOIN pelmorin_web_exports "," pelmorin_web_exports)
 
-add_executable(chart-core present/web/glue/page_glue.cpp)
+add_executable(chart-core present/web/glue/page_glue.cpp present/web/glue/browser_time_zone.cpp)
 target_link_libraries(chart-core PRIVATE pelmorin_web pelmorin_warnings)
 target_link_options(chart-core PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createChartCore -sENVIRONMENT=web -sFILESYSTEM=0
@@ -50,11 +50,19 @@ add_custom_target(pelmorin-web-page ALL
   COMMENT "Putting the page together in ${PELMORIN_WEB_PAGE_DIR}")
 
 # One file with its WebAssembly inside, so that node loads it without fetch.
-add_executable(frame-proof tests/web/frame_proof.cpp)
+add_executable(frame-proof tests/web/frame_proof.cpp present/web/glue/browser_time_zone.cpp)
 target_link_libraries(frame-proof PRIVATE pelmorin_app pelmorin_warnings)
 target_link_options(frame-proof PRIVATE
   -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB)
 set_target_properties(frame-proof PROPERTIES SUFFIX ".js"
+  CXX_LINKER_LAUNCHER "${pelmorin_web_launcher}")
+
+# The page's dates and times with the browser's Date, held to the C library's.
+add_executable(zone-proof tests/web/zone_proof.cpp present/web/glue/browser_time_zone.cpp)
+target_link_libraries(zone-proof PRIVATE pelmorin_platform pelmorin_warnings)
+target_link_options(zone-proof PRIVATE
+  -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB)
+set_target_properties(zone-proof PROPERTIES SUFFIX ".js"
   CXX_LINKER_LAUNCHER "${pelmorin_web_launcher}")
 
 install(DIRECTORY ${PELMORIN_WEB_PAGE_DIR}/ DESTINATION share/pelmorin-chart/web)

@@ -33,39 +33,75 @@ bool readChar(std::string_view& text, char expected) {
   return true;
 }
 
-LocalMoment fromTimespec(const timespec& ts) {
+std::tm localFields(const LocalMoment& m) {
   std::tm local{};
-  const time_t seconds = ts.tv_sec;
-  localtime_r(&seconds, &local);
-  LocalMoment m;
-  m.year = local.tm_year + 1900;
-  m.month = local.tm_mon + 1;
-  m.day = local.tm_mday;
-  m.hour = local.tm_hour;
-  m.minute = local.tm_min;
-  m.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
-  m.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
-  return m;
+  local.tm_year = m.year - 1900;
+  local.tm_mon = m.month - 1;
+  local.tm_mday = m.day;
+  local.tm_hour = m.hour;
+  local.tm_min = m.minute;
+  local.tm_sec = m.second;
+  local.tm_isdst = -1;
+  return local;
 }
 
-timespec realNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return ts;
+class LibraryTimeZone final : public LocalTimeZone {
+ public:
+  Instant now() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return {ts.tv_sec, ts.tv_nsec};
+  }
+  LocalMoment wallClockAt(long long seconds) override {
+    std::tm local{};
+    const time_t t = static_cast<time_t>(seconds);
+    localtime_r(&t, &local);
+    LocalMoment m;
+    m.year = local.tm_year + 1900;
+    m.month = local.tm_mon + 1;
+    m.day = local.tm_mday;
+    m.hour = local.tm_hour;
+    m.minute = local.tm_min;
+    m.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
+    return m;
+  }
+  // In the hour that repeats, its first time: mktime's own choice differs
+  // between libraries and zones.
+  long long secondShowing(const LocalMoment& m) override {
+    std::optional<long long> first;
+    for (const int summer : {1, 0}) {
+      std::tm fields = localFields(m);
+      fields.tm_isdst = summer;
+      const long long instant = mktime(&fields);
+      if (sameWallClock(wallClockAt(instant), m) && (!first || instant < *first)) first = instant;
+    }
+    if (first) return *first;
+    std::tm asked = localFields(m);
+    return static_cast<long long>(mktime(&asked));
+  }
+
+ private:
+  static bool sameWallClock(const LocalMoment& a, const LocalMoment& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
+  }
+};
+
+LocalTimeZone* zoneInUse = nullptr;
+
+LocalMoment localAt(const Instant& t) {
+  LocalMoment m = localTimeZone().wallClockAt(t.seconds);
+  m.hundredths = static_cast<int>(t.nanos / 10'000'000);
+  return m;
 }
 
 class SystemClock final : public WallClock {
  public:
-  LocalMoment now() override { return fromTimespec(realNow()); }
+  LocalMoment now() override { return localAt(localTimeZone().now()); }
 };
 
 // Seconds and nanoseconds apart: a count of nanoseconds alone would overflow
 // outside the years 1678 to 2262, and any year of the calendar may be asked.
-struct Instant {
-  long long seconds = 0;
-  long nanos = 0;  // 0 to 999,999,999
-};
-
 constexpr long nanosPerSecond = 1'000'000'000L;
 
 Instant operator+(Instant a, Instant b) {
@@ -80,51 +116,16 @@ Instant operator-(Instant a, Instant b) {
   return difference;
 }
 
-Instant instantOf(const timespec& ts) { return {ts.tv_sec, ts.tv_nsec}; }
-
-std::tm localFields(const LocalMoment& m) {
-  std::tm local{};
-  local.tm_year = m.year - 1900;
-  local.tm_mon = m.month - 1;
-  local.tm_mday = m.day;
-  local.tm_hour = m.hour;
-  local.tm_min = m.minute;
-  local.tm_sec = m.second;
-  local.tm_isdst = -1;
-  return local;
-}
-
-long long wallSeconds(const std::tm& t);
-std::tm localAt(long long seconds);
-
-// The instant the local clocks show `m`; in the hour that repeats when
-// summer time ends, its first time (mktime's own choice differs between
-// libraries and zones).
-long long firstInstantOf(const LocalMoment& m) {
-  std::tm asked = localFields(m);
-  const long long wanted = wallSeconds(asked);
-  std::optional<long long> first;
-  for (const int summer : {1, 0}) {
-    std::tm fields = localFields(m);
-    fields.tm_isdst = summer;
-    const long long instant = mktime(&fields);
-    if (wallSeconds(localAt(instant)) == wanted && (!first || instant < *first)) first = instant;
-  }
-  return first ? *first : static_cast<long long>(mktime(&asked));
-}
-
 // Keeps the distance between the given moment and the real time at start, so
 // that midnight, month and year ends follow the real calendar.
 class ShiftedClock final : public WallClock {
  public:
   explicit ShiftedClock(const LocalMoment& start) {
-    const Instant startInstant{firstInstantOf(start), start.hundredths * 10'000'000L};
-    offset_ = startInstant - instantOf(realNow());
+    const Instant startInstant{localTimeZone().secondShowing(start),
+                               start.hundredths * 10'000'000L};
+    offset_ = startInstant - localTimeZone().now();
   }
-  LocalMoment now() override {
-    const Instant shifted = instantOf(realNow()) + offset_;
-    return fromTimespec({static_cast<time_t>(shifted.seconds), shifted.nanos});
-  }
+  LocalMoment now() override { return localAt(localTimeZone().now() + offset_); }
 
  private:
   Instant offset_;
@@ -163,44 +164,42 @@ std::optional<LocalMoment> parseMoment(std::string_view text) {
 namespace {
 
 // Seconds of the wall clock from a fixed day, for comparing local moments.
-long long wallSeconds(const std::tm& t) {
+long long wallSeconds(const LocalMoment& t) {
   // Days from the civil date (H. Hinnant's algorithm), proleptic Gregorian.
-  const long long y = t.tm_year + 1900LL - (t.tm_mon < 2 ? 1 : 0);
+  const long long y = t.year - (t.month <= 2 ? 1 : 0);
   const long long era = (y >= 0 ? y : y - 399) / 400;
   const long long yearOfEra = y - era * 400;
-  const long long month = t.tm_mon + 1;
-  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + t.tm_mday - 1;
+  const long long month = t.month;
+  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
   const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const long long days = era * 146097 + dayOfEra;
-  return ((days * 24 + t.tm_hour) * 60 + t.tm_min) * 60 + t.tm_sec;
-}
-
-std::tm localAt(long long seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local;
-}
-
-LocalMoment momentOf(const std::tm& t) {
-  return {t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, 0};
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
 }
 
 }  // namespace
 
-std::optional<ClockJump> skippedBy(const LocalMoment& m) {
-  std::tm asked = localFields(m);
-  const long long wanted = wallSeconds(asked);
-  const long long instant = mktime(&asked);
-  if (wallSeconds(localAt(instant)) == wanted) return std::nullopt;
+LocalTimeZone& localTimeZone() {
+  static LibraryTimeZone library;
+  return zoneInUse ? *zoneInUse : library;
+}
+
+void replaceLocalTimeZone(LocalTimeZone& zone) { zoneInUse = &zone; }
+
+std::optional<ClockJump> skippedBy(const LocalMoment& asked) {
+  LocalTimeZone& zone = localTimeZone();
+  LocalMoment m = asked;
+  m.hundredths = 0;
+  const long long wanted = wallSeconds(m);
+  const long long instant = zone.secondShowing(m);
+  if (wallSeconds(zone.wallClockAt(instant)) == wanted) return std::nullopt;
   // The first instant whose wall clock is past the asked moment: the jump
-  // lies within a day or two of where mktime carried the moment.
+  // lies within a day or two of where the zone carried the moment.
   long long low = instant - 2 * 86400, high = instant + 2 * 86400;
   while (high - low > 1) {
     const long long middle = low + (high - low) / 2;
-    (wallSeconds(localAt(middle)) > wanted ? high : low) = middle;
+    (wallSeconds(zone.wallClockAt(middle)) > wanted ? high : low) = middle;
   }
-  return ClockJump{momentOf(localAt(high - 1)), momentOf(localAt(high))};
+  return ClockJump{zone.wallClockAt(high - 1), zone.wallClockAt(high)};
 }
 
 float secondsSinceMidnight(const LocalMoment& m) {

@@ -31,6 +31,30 @@ float secondsSinceMidnight(const LocalMoment& moment);
 // "MM-DD-YYYY".
 std::string dateText(const LocalMoment& moment);
 
+// The real time and the local time zone, by seconds from 1970 (UTC) in 64
+// bits whatever the width of the C library's time_t. The C library's zone
+// unless replaced (a web page's is the browser's).
+struct Instant {
+  long long seconds = 0;
+  long nanos = 0;  // 0 to 999,999,999
+};
+
+class LocalTimeZone {
+ public:
+  virtual ~LocalTimeZone() = default;
+  virtual Instant now() = 0;
+  // The wall clock at that second (hundredths 0).
+  virtual LocalMoment wallClockAt(long long seconds) = 0;
+  // A second at which the wall clock reads `moment`, hundredths aside:
+  // where it does so twice (as summer time ends), the first; where it never
+  // does, one near where it would.
+  virtual long long secondShowing(const LocalMoment& moment) = 0;
+};
+
+LocalTimeZone& localTimeZone();
+// Lasts for the program's life.
+void replaceLocalTimeZone(LocalTimeZone& zone);
+
 class WallClock {
  public:
   virtual ~WallClock() = default;

@@ -62,6 +62,9 @@ const badQueries = [
   { query: 'at', args: ['--at'] },
   // The hour that summer time skips, in the browser's time zone.
   { query: 'at=03-29-2026+02:30:00', args: ['--at=03-29-2026 02:30:00'], zone: 'Europe/Berlin' },
+  // And past 2038, where a 32-bit time_t ends.
+  { query: 'at=03-13-2039+02:30:00', args: ['--at=03-13-2039 02:30:00'], zone: 'America/New_York' },
+  { query: 'at=10-03-9999+02:00:00', args: ['--at=10-03-9999 02:00:00'], zone: 'Australia/Sydney' },
 ];
 
 for (const bad of badQueries) {

@@ -40,6 +40,29 @@ for (const moment of moments) {
   });
 }
 
+// Years a 32-bit time_t cannot reach, in zones with summer time.
+const farMoments = [
+  { at: '12-31-2099 23:59:59.99', zone: 'America/New_York' },
+  { at: '01-19-2038 03:14:08', zone: 'Europe/Berlin' },
+  { at: '07-04-9999 12:00:00', zone: 'Australia/Sydney' },
+  { at: '01-01-1601 00:00:00', zone: 'Europe/Berlin' },
+  { at: '07-20-1969 20:17:40', zone: 'America/New_York' },
+];
+
+for (const moment of farMoments) {
+  test('at ' + moment.at + ' in ' + moment.zone, async () => {
+    const page = await chart.browser.newPage();
+    await loadChart(page, chart.server,
+      'at=' + encodeURIComponent(moment.at) + '&frozen&frames=3&mute', moment.zone);
+    await page.waitFor(ended);
+    const got = await page.canvasPixels();
+    const expected = nativePicture(['--at=' + moment.at, '--frozen', '--frames=3'], moment.zone);
+    assert.ok(got.equals(expected), 'the canvas differs from the native picture: ' +
+      firstDifference(got, expected));
+    await page.send('Page.close');
+  });
+}
+
 test('the canvas fills the window at 4:3, centred on black, its pixels crisp', async () => {
   const page = await chart.browser.newPage();
   await loadChart(page, chart.server, 'at=06-21-2026&frozen&mute&frames=2');
@@ -88,5 +111,17 @@ test('the clock and the date are the browser\'s local time', async () => {
     if (matched) assert.ok(!got.equals(hoursAndDate(nativePicture(['--frames=1'], 'UTC'))));
   }
   assert.ok(matched, 'the page\'s hours and date are not those of ' + zone);
+  await page.send('Page.close');
+});
+
+test('a clock started late in 2099 runs into 2100', async () => {
+  const zone = 'Europe/Berlin';
+  const page = await chart.browser.newPage();
+  await loadChart(page, chart.server, 'at=12-31-2099+23:59:59.50&mute&fps=4&frames=12', zone);
+  await page.waitFor(ended, 20000);
+  const date = (pixels) => pixels.subarray(176 * 640 * 4, 184 * 640 * 4);
+  const got = date(await page.canvasPixels());
+  const expected = date(nativePicture(['--at=01-01-2100 00:00:02', '--frozen', '--frames=1'], zone));
+  assert.ok(got.equals(expected), 'the date is not 01-01-2100: ' + firstDifference(got, expected));
   await page.send('Page.close');
 });

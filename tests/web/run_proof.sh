@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The WebAssembly core against the native one: the proof program built both
-# ways (tests/web/frame_proof.cpp) prints its digests of the same run, which
-# must agree line for line. Where they differ, the first edge or hour that
+# The WebAssembly core against the native one: a proof program built both
+# ways (tests/web/frame_proof.cpp, tests/web/zone_proof.cpp) prints its
+# digests or readings of the same run, which must agree line for line. Where they differ, the first edge or hour that
 # does is run again frame by frame (or minute by minute) to name the first
 # frame that differs.
-#   tests/web/run_proof.sh NATIVE_PROGRAM WEB_PROGRAM.js frames|clock|dates FIRST LAST
+#   tests/web/run_proof.sh NATIVE_PROGRAM WEB_PROGRAM.js ARGUMENTS...
 # 77: skipped, when the web build or node is missing.
 set -uo pipefail
 native=$1
@@ -29,7 +29,7 @@ if ((native_status != 0 || web_status != 0)); then
 fi
 lines=$(wc -l <"$work/native")
 if ((lines > 0)) && cmp -s "$work/native" "$work/web"; then
-  echo "$* : all $lines digests agree between native and WebAssembly"
+  echo "$* : all $lines lines agree between native and WebAssembly"
   exit 0
 fi
 
