@@ -8,6 +8,7 @@
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const { pipeline } = require('stream');
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -33,38 +34,94 @@ function parseArguments(argv) {
   return options;
 }
 
-function serve(root, request, response) {
-  if (request.method !== 'GET' && request.method !== 'HEAD') {
-    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+// Sent with every answer: no guessing of types, and the page's own policy
+// (index.html carries it too, for other hosts).
+const contentPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; " +
+  "object-src 'none'; base-uri 'none'";
+const everyAnswer = {
+  'X-Content-Type-Options': 'nosniff',
+  'Content-Security-Policy': contentPolicy,
+};
+
+function answer(response, status, headers = {}, text = null) {
+  if (response.headersSent) {
+    response.destroy();
     return;
   }
+  response.writeHead(status, { ...everyAnswer, 'Content-Type': 'text/plain', ...headers });
+  response.end(text === null ? http.STATUS_CODES[status] + '\n' : text);
+}
+
+// The file a request names, or the status that refuses it.
+function requestedFile(root, request) {
   let name;
   try {
     name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
   } catch {
-    response.writeHead(400).end();
-    return;
+    return { status: 400 };
   }
+  if (name.includes('\0')) return { status: 400 };
   if (name.endsWith('/')) name += 'index.html';
   const file = path.join(root, path.normalize(name));
-  if (file !== root && !file.startsWith(root + path.sep)) {
-    response.writeHead(404).end();
+  if (!within(root, file)) return { status: 404 };
+  return { file };
+}
+
+function within(root, file) {
+  return file === root || file.startsWith(root + path.sep);
+}
+
+const refusals = { ENOENT: 404, ENOTDIR: 404, ELOOP: 404, EISDIR: 404, EACCES: 403, EPERM: 403 };
+
+// Opened once and read from that handle: a file renamed or removed after it
+// was found is still the one served, whole, or not found at all.
+async function serve(root, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    answer(response, 405, { Allow: 'GET, HEAD' });
     return;
   }
-  fs.stat(file, (error, stat) => {
-    if (error || !stat.isFile()) {
-      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+  const { file, status } = requestedFile(root, request);
+  if (status) {
+    answer(response, status);
+    return;
+  }
+  let handle = null;
+  try {
+    // Links are followed only to files in the folder.
+    if (!within(root, await fs.promises.realpath(file))) {
+      answer(response, 404);
+      return;
+    }
+    handle = await fs.promises.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+    const stat = await handle.stat();
+    if (!stat.isFile()) {
+      answer(response, 404);
       return;
     }
     response.writeHead(200, {
+      ...everyAnswer,
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
       'Content-Length': stat.size,
       // Always asked again (the service worker keeps the page for offline).
       'Cache-Control': 'no-cache',
     });
-    if (request.method === 'HEAD') response.end();
-    else fs.createReadStream(file).pipe(response);
-  });
+    if (request.method === 'HEAD') {
+      response.end();
+      return;
+    }
+    if (stat.size === 0) {
+      response.end();
+      return;
+    }
+    // At most the length announced; a read that fails cuts the answer short.
+    const stream = handle.createReadStream({ start: 0, end: stat.size - 1 });
+    handle = null;  // the stream closes it
+    pipeline(stream, response, () => {});
+  } catch (error) {
+    answer(response, refusals[error.code] || 500);
+  } finally {
+    if (handle) await handle.close().catch(() => {});
+  }
 }
 
 function main() {
@@ -75,12 +132,14 @@ function main() {
     console.error('serve.js: ' + error.message + '; usage: serve.js FOLDER [--port=N] [--host=H]');
     process.exit(2);
   }
-  const root = path.resolve(options.folder);
-  if (!fs.existsSync(path.join(root, 'index.html'))) {
-    console.error('serve.js: ' + root + ' has no index.html; build the page first');
+  if (!fs.existsSync(path.join(options.folder, 'index.html'))) {
+    console.error('serve.js: ' + path.resolve(options.folder) + ' has no index.html; build the page first');
     process.exit(1);
   }
-  const server = http.createServer((request, response) => serve(root, request, response));
+  const root = fs.realpathSync(path.resolve(options.folder));
+  const server = http.createServer((request, response) => {
+    serve(root, request, response).catch(() => answer(response, 500));
+  });
   server.on('error', (error) => {
     console.error('serve.js: ' + error.message);
     process.exit(1);

@@ -219,11 +219,12 @@ class Browser {
   }
 }
 
-// The page's own server (present/web/serve.js) on a free port.
-async function startServer(folder) {
+// The page's own server (present/web/serve.js) on a free port; `as` gives
+// another user's { uid, gid } to run it as.
+async function startServer(folder, as = {}) {
   const script = path.join(__dirname, '..', '..', 'present', 'web', 'serve.js');
   const child = spawn(process.execPath, [script, folder, '--port=0'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
+    { stdio: ['ignore', 'pipe', 'pipe'], ...as });
   const url = await new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -235,6 +236,7 @@ async function startServer(folder) {
   });
   return {
     url,
+    child,
     stop() {
       child.kill('SIGTERM');
       return new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
