@@ -46,6 +46,7 @@ class ToneOutput {
   const line = document.getElementById('line');
   const soundButton = document.getElementById('sound');
   const fullScreenButton = document.getElementById('full-screen');
+  const controls = document.getElementById('controls');
   const drawing = canvas.getContext('2d', { alpha: false });
 
   let core = null;
@@ -59,7 +60,12 @@ class ToneOutput {
   let wakeTimer = 0;
 
   const say = (text) => { line.textContent = text; };
-  const soundHint = 'Click or press a key to turn the sound on.';
+  // A phone or a tablet is tapped; its hint says so once a touch is seen.
+  let touched = matchMedia('(pointer: coarse)').matches;
+  const hints = ['Click or press a key to turn the sound on.',
+    'Tap or press a key to turn the sound on.'];
+  const soundHint = () => hints[touched ? 1 : 0];
+  const showingHint = () => hints.includes(line.textContent);
 
   window.pelmorinChart = {
     get framesShown() { return core ? core._chart_frames_shown() : 0; },
@@ -76,10 +82,11 @@ class ToneOutput {
   function showSoundState() {
     soundButton.textContent = audible() ? 'sound on' : 'sound off';
     soundButton.setAttribute('aria-pressed', audible() ? 'true' : 'false');
-    if (line.textContent === soundHint && (audible() || muted || !soundOn)) say('');
+    if (showingHint() && (audible() || muted || !soundOn)) say('');
   }
 
-  // Browsers start audio only on a click or a key (and not on every key).
+  // Browsers start audio only on a click, a tap's end or a key (and not on
+  // every key).
   function allowSound() {
     if (muted || !soundOn || !running) return;
     if (!tones) {
@@ -175,11 +182,24 @@ class ToneOutput {
     }
   }
 
+  // The controls show while the mouse moves, and for a while after a tap:
+  // a touch sends no moves. The tap that shows them presses nothing.
   let pointerTimer = 0;
-  function pointerMoved() {
+  let pressedUnseen = false;
+  const controlsSeen = () => root.classList.contains('pointer-moved') ||
+    controls.matches(':focus-within');
+  function showControls(event) {
+    pressedUnseen = event.type === 'pointerdown' && event.pointerType !== 'mouse' &&
+      !controlsSeen();
+    if (event.pointerType === 'touch' && !touched) {
+      touched = true;
+      if (showingHint()) say(soundHint());
+    }
+    root.classList.toggle('touch', touched);
     root.classList.add('pointer-moved');
     clearTimeout(pointerTimer);
-    pointerTimer = setTimeout(() => root.classList.remove('pointer-moved'), 2500);
+    pointerTimer = setTimeout(() => root.classList.remove('pointer-moved'),
+      event.pointerType === 'touch' ? 5000 : 2500);
   }
 
   function start(loaded) {
@@ -198,12 +218,20 @@ class ToneOutput {
       width, height);
     running = true;
     showSoundState();
-    if (!muted) say(soundHint);
+    if (!muted) say(soundHint());
+    root.classList.toggle('touch', touched);
     addEventListener('keydown', keyDown);
-    addEventListener('pointerdown', (event) => {
-      if (!event.target.closest('#sound')) allowSound();
-    });
-    addEventListener('pointermove', pointerMoved);
+    // A mouse's press lets the page sound; a touch's only when it ends.
+    for (const type of ['pointerdown', 'pointerup']) {
+      addEventListener(type, (event) => {
+        if (!event.target.closest('#sound')) allowSound();
+      });
+    }
+    addEventListener('pointerdown', showControls);
+    controls.addEventListener('click', (event) => {
+      if (pressedUnseen) event.stopPropagation();
+    }, true);
+    addEventListener('pointermove', (event) => { if (event.pointerType === 'mouse') showControls(event); });
     addEventListener('dblclick', (event) => {
       if (!event.target.closest('#controls')) toggleFullScreen();
     });

@@ -85,6 +85,16 @@ class Page {
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
   }
 
+  // A finger's tap, once touchEmulation() has made the page a touch screen's.
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  touchEmulation() {
+    return this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  }
+
   async click(x, y, clickCount = 1) {
     for (let i = 1; i <= clickCount; ++i) {
       await this.send('Input.dispatchMouseEvent',

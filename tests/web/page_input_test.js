@@ -6,36 +6,8 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const {
   nativePicture, nativeFaultLine, openChartBrowser, loadChart, firstDifference, ended, lineText,
+  instrument,
 } = require('./chart_fixture.js');
-
-// Records what the page asks of the browser: animation frames, audio
-// contexts and every oscillator with its frequency, start and stop.
-const instrument = `
-window.__animationFrames = 0;
-window.__contexts = [];
-window.__tones = [];
-window.__errors = [];
-{
-  const request = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => { ++window.__animationFrames; return request(callback); };
-  const Context = window.AudioContext;
-  window.AudioContext = class extends Context {
-    constructor(...options) { super(...options); window.__contexts.push(this); }
-  };
-  const Oscillator = window.OscillatorNode;
-  window.OscillatorNode = class extends Oscillator {
-    constructor(context, options) {
-      super(context, options);
-      this.__tone = { hertz: this.frequency.value, type: this.type, askedAt: performance.now(),
-        frame: window.pelmorinChart ? window.pelmorinChart.framesShown : -1 };
-      if (context instanceof window.AudioContext) window.__tones.push(this.__tone);
-    }
-    start(when) { this.__tone.start = when; return super.start(when); }
-    stop(when) { if (this.__tone.stop === undefined) this.__tone.stop = when; return super.stop(when); }
-  };
-  const error = console.error.bind(console);
-  console.error = (...words) => { window.__errors.push(words.join(' ')); error(...words); };
-}`;
 
 let chart;
 before(async () => { chart = await openChartBrowser(); });

@@ -1,0 +1,61 @@
+// The page on a touch screen (Chromium's touch emulation): the first tap
+// lets it sound, a tap shows the controls for a while, and the hint says tap.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { openChartBrowser, loadChart, ended, lineText, instrument } = require('./chart_fixture.js');
+
+let chart;
+before(async () => { chart = await openChartBrowser(); });
+after(async () => { await chart.close(); });
+
+async function openTouchPage(query) {
+  const page = await chart.browser.newPage({ beforeLoad: instrument });
+  await page.touchEmulation();
+  await loadChart(page, chart.server, query);
+  await page.waitFor('pelmorinChart.framesShown >= 1');
+  return page;
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('one tap lets the page sound, and the hint says to tap', async () => {
+  // Local angle 050 (a tone) for frames 8 to 15.
+  const page = await openTouchPage('at=06-21-2026+09:22:00&frozen&fps=20&frames=24');
+  assert.strictEqual(await page.evaluate(lineText), 'Tap or press a key to turn the sound on.');
+  await page.tap(100, 100);
+  await page.waitFor(ended);
+  const tones = await page.evaluate('window.__tones');
+  assert.deepStrictEqual(tones.map((t) => t.frame), [8, 9, 10, 11, 12, 13, 14, 15]);
+  await page.send('Page.close');
+});
+
+test('a tap shows the controls for a few seconds; shown, a tap presses a button', async () => {
+  const page = await openTouchPage('at=06-21-2026+09:22:00&frozen&fps=20&mute');
+  const controls = "getComputedStyle(document.getElementById('controls'))";
+  const button = "document.getElementById('full-screen')";
+  const where = `(() => {
+    const r = ${button}.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`;
+  const [x, y] = await page.evaluate(where);
+  assert.strictEqual(await page.evaluate(controls + '.opacity'), '0');
+  assert.ok(await page.evaluate(button + '.getBoundingClientRect().height >= 44'),
+    'the button is smaller than a finger');
+  // Out of sight, the button is not pressed by the tap that shows it.
+  await page.tap(x, y);
+  await page.waitFor(controls + ".opacity === '0.8'");
+  assert.strictEqual(await page.evaluate('!!document.fullscreenElement'), false);
+  await pause(1500);
+  await page.tap(x, y);
+  await page.waitFor('!!document.fullscreenElement');
+  await pause(500);
+  await page.tap(...await page.evaluate(where));
+  await page.waitFor('!document.fullscreenElement');
+  // Still there a few seconds after the last tap, then out of the way.
+  await pause(3000);
+  assert.strictEqual(await page.evaluate(controls + '.opacity'), '0.8');
+  await page.evaluate('document.activeElement.blur()');
+  await page.waitFor(controls + ".opacity === '0'", 8000);
+  await page.send('Page.close');
+});
