@@ -118,6 +118,30 @@ class ToneOutput {
     }
   }
 
+  // A tablet kept as a clock keeps its screen on while the chart runs. The
+  // browser lets the lock go whenever the tab is hidden; back in view, it
+  // is taken again.
+  let screenLock = null;
+  async function keepScreenOn() {
+    if (!running || document.hidden || screenLock || !navigator.wakeLock) return;
+    try {
+      const lock = await navigator.wakeLock.request('screen');
+      if (!running || screenLock) {
+        lock.release().catch(() => {});
+        return;
+      }
+      screenLock = lock;
+      lock.addEventListener('release', () => { if (screenLock === lock) screenLock = null; });
+    } catch {
+      // refused (no permission, low battery): the screen may sleep
+    }
+  }
+
+  function letScreenSleep() {
+    if (screenLock) screenLock.release().catch(() => {});
+    screenLock = null;
+  }
+
   function show() {
     const count = core._chart_changed_count();
     if (count > 0) drawing.putImageData(image, 0, 0, 0, core._chart_changed_first(), width, count);
@@ -152,6 +176,7 @@ class ToneOutput {
     if (nextAnimation) cancelAnimationFrame(nextAnimation);
     if (wakeTimer) clearTimeout(wakeTimer);
     silenceTone();
+    letScreenSleep();
     if (tones) tones.context.close().catch(() => {});
     if (navigator.keyboard) navigator.keyboard.unlock();
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -247,9 +272,12 @@ class ToneOutput {
     // A hidden tab gets no animation frames; back in view, the pace starts
     // afresh rather than making up for the time away.
     document.addEventListener('visibilitychange', () => {
-      if (!document.hidden && running) core._chart_resume();
+      if (document.hidden || !running) return;
+      core._chart_resume();
+      keepScreenOn();
     });
     animate(performance.now());
+    keepScreenOn();
   }
 
   if (typeof WebAssembly !== 'object' || typeof createChartCore !== 'function') {

@@ -1,5 +1,6 @@
-// The page on a touch screen (Chromium's touch emulation): the first tap
-// lets it sound, a tap shows the controls for a while, and the hint says tap.
+// The page on a tablet or a phone: on a touch screen (Chromium's touch
+// emulation) the first tap lets it sound, a tap shows the controls for a
+// while, and the hint says tap; and the screen is kept on while it runs.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -57,5 +58,47 @@ test('a tap shows the controls for a few seconds; shown, a tap presses a button'
   assert.strictEqual(await page.evaluate(controls + '.opacity'), '0.8');
   await page.evaluate('document.activeElement.blur()');
   await page.waitFor(controls + ".opacity === '0'", 8000);
+  await page.send('Page.close');
+});
+
+// Every screen lock the page takes, and whether it was let go.
+const watchLocks = `window.__locks = [];
+if (navigator.wakeLock) {
+  const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = async (type) => {
+    const lock = await request(type);
+    const seen = { type, released: false };
+    window.__locks.push(seen);
+    lock.addEventListener('release', () => { seen.released = true; });
+    return lock;
+  };
+}`;
+
+test('the screen is kept on while the chart runs, again after the tab was hidden', async () => {
+  await chart.browser.send('Browser.grantPermissions',
+    { origin: new URL(chart.server.url).origin, permissions: ['wakeLockScreen'] });
+  const page = await chart.browser.newPage({ beforeLoad: watchLocks });
+  await loadChart(page, chart.server, 'at=06-21-2026+09:22:00&frozen&fps=20&mute');
+  await page.waitFor('window.__locks.length === 1');
+  assert.deepStrictEqual(await page.evaluate('window.__locks'), [{ type: 'screen', released: false }]);
+  // Another tab in front, then this one again.
+  const other = await chart.browser.send('Target.createTarget', { url: 'about:blank' });
+  await page.waitFor('document.hidden && window.__locks[0].released');
+  await chart.browser.send('Target.activateTarget', { targetId: page.targetId });
+  await page.waitFor('!document.hidden && window.__locks.length === 2');
+  await chart.browser.send('Target.closeTarget', { targetId: other.targetId });
+  await page.pressKey('Escape', 'Escape');
+  await page.waitFor(ended);
+  await page.waitFor('window.__locks[1].released');
+  await page.send('Page.close');
+});
+
+test('without a screen lock the chart runs and ends all the same', async () => {
+  const page = await chart.browser.newPage({ beforeLoad: instrument +
+    'delete Navigator.prototype.wakeLock;' });
+  await loadChart(page, chart.server, 'at=06-21-2026+09:22:00&frozen&fps=20&frames=10&mute');
+  await page.waitFor(ended);
+  assert.deepStrictEqual(await page.evaluate('[pelmorinChart.framesShown, window.__errors]'),
+    [10, []]);
   await page.send('Page.close');
 });
