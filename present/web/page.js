@@ -57,6 +57,7 @@ class ToneOutput {
   let soundOn = true;  // the sound button
   let tones = null;  // a ToneOutput once a click or a key allowed sound
   let nextAnimation = 0;
+  let newBuildReady = false;
   let wakeTimer = 0;
 
   const say = (text) => { line.textContent = text; };
@@ -153,6 +154,11 @@ class ToneOutput {
     running = core._chart_animate(now) === 1;
     show();
     if (firstFrameAt === null && core._chart_frames_shown() > 0) firstFrameAt = performance.now();
+    // Between two frames, a new build takes over; the query stays.
+    if (newBuildReady && running) {
+      location.reload();
+      return;
+    }
     if (running) wakeForNextFrame();
     else chartEnded();
   }
@@ -288,7 +294,22 @@ class ToneOutput {
     fault('The chart could not be loaded: ' + error);
   });
 
-  addEventListener('load', () => {
-    if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
-  });
+  // A page kept open as a clock looks for a new build now and then, and
+  // when its tab comes back in view. Once the new worker has taken the page
+  // over (it does as soon as it has the new files), the page reloads itself.
+  // A first visit's worker taking over is the same build: nothing to do.
+  function watchForNewBuilds() {
+    if (!('serviceWorker' in navigator)) return;
+    let worker = navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (worker) newBuildReady = true;
+      worker = navigator.serviceWorker.controller;
+    });
+    navigator.serviceWorker.register('service-worker.js').then((registration) => {
+      const look = () => registration.update().catch(() => {});
+      setInterval(look, 60 * 60 * 1000);
+      document.addEventListener('visibilitychange', () => { if (!document.hidden) look(); });
+    }, () => {});
+  }
+  addEventListener('load', watchForNewBuilds);
 })();

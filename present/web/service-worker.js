@@ -6,8 +6,11 @@
 const cacheName = 'pelmorin-chart-@PAGE_VERSION@';
 const pageFiles = [@PAGE_FILES@];
 
+// From the server itself, not the browser's HTTP cache: a host that lets
+// files be kept a while would otherwise give old ones to the new version.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(pageFiles)));
+  event.waitUntil(caches.open(cacheName).then((cache) =>
+    cache.addAll(pageFiles.map((file) => new Request(file, { cache: 'reload' })))));
   self.skipWaiting();
 });
 
