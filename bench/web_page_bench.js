@@ -2,7 +2,7 @@
 // reference measured in the same run:
 //   one frame of the WebAssembly core in the browser, the average over full
 //   turns, against the native frame (given in seconds, from pelmorin-bench);
-//   the page's first frame after the start of its loading, against 200 ms;
+//   the page's first frame after the start of its loading, against 150 ms;
 //   the browser's CPU at the page's default pace over a minute, against the
 //   same browser showing an empty page.
 //   node web_page_bench.js PAGE_FOLDER NATIVE_FRAME_SECONDS [--quick]
@@ -70,20 +70,37 @@ async function main() {
       ' us against ' + (nativeNs / 1000).toFixed(1) + ' us native: ratio ' +
       ratio.toFixed(2) + ' (goal: at most 4)');
 
-    // A first visit with a new profile, then one served by the worker.
+    // A first visit with a new profile, then one served by the worker; and
+    // when the first visit asked for its .wasm, and how many icons it fetched.
+    const requests = [];
     const firstFrames = await withBrowser(server, async (browser, page) => {
+      browser.onEvent(({ method, params, sessionId }) => {
+        if (method === 'Network.requestWillBeSent' && sessionId === page.sessionId)
+          requests.push({ path: new URL(params.request.url).pathname, at: params.timestamp });
+        if (method === 'Network.responseReceived' && sessionId === page.sessionId &&
+            params.response.fromDiskCache)
+          requests.find((r) => r.path === new URL(params.response.url).pathname).cached = true;
+      });
+      await page.send('Network.enable');
       const times = [];
       for (let visit = 0; visit < 2; ++visit) {
         await page.navigate(server.url + '?mute&visit=' + visit);
         await page.waitFor('pelmorinChart.firstFrameAt !== null');
         times.push(await page.evaluate('pelmorinChart.firstFrameAt'));
-        if (visit === 0) await page.waitFor('!!navigator.serviceWorker.controller', 15000);
+        if (visit === 0) {
+          await page.waitFor('!!navigator.serviceWorker.controller', 15000);
+          await page.send('Network.disable');
+        }
       }
       return times;
     });
+    const wasmAfter = (requests.find((r) => r.path.endsWith('.wasm')).at - requests[0].at) * 1000;
+    const icons = requests.filter((r) => r.path.endsWith('.png') && !r.cached).length;
     console.log('first frame after the start of loading: ' + firstFrames[0].toFixed(0) +
-      ' ms on a first visit (' + (firstFrames[0] / 200).toFixed(2) + ' of 200 ms), ' +
-      firstFrames[1].toFixed(0) + ' ms from the kept page (goal: within 200 ms)');
+      ' ms on a first visit (' + (firstFrames[0] / 150).toFixed(2) + ' of 150 ms), ' +
+      firstFrames[1].toFixed(0) + ' ms from the kept page (goal: within 150 ms); the first ' +
+      'visit asked for the .wasm ' + wasmAfter.toFixed(0) + ' ms after the page, and fetched ' +
+      icons + ' icon(s) from the server');
 
     if (quick === '--quick') return;
     const seconds = 60;

@@ -6,11 +6,15 @@ string(REPLACE "," ";" FILES "${FILES}")
 foreach(file IN LISTS FILES)
   configure_file(${SOURCE_DIR}/present/web/${file} ${PAGE_DIR}/${file} COPYONLY)
 endforeach()
-configure_file(${SOURCE_DIR}/packaging/icons/pelmorin-chart-256.png ${PAGE_DIR}/icon-256.png
-  COPYONLY)
+set(icons 192 512 maskable-512)
+foreach(icon IN LISTS icons)
+  configure_file(${SOURCE_DIR}/packaging/icons/pelmorin-chart-${icon}.png
+    ${PAGE_DIR}/icon-${icon}.png COPYONLY)
+endforeach()
+file(REMOVE ${PAGE_DIR}/icon-256.png)  # an earlier build's
 
-set(cached index.html page.js chart.css manifest.webmanifest icon-256.png chart-core.js
-  chart-core.wasm)
+set(cached index.html page.js chart.css manifest.webmanifest icon-192.png icon-512.png
+  icon-maskable-512.png chart-core.js chart-core.wasm)
 set(contents "")
 foreach(file IN LISTS cached)
   file(SHA256 ${PAGE_DIR}/${file} hash)

@@ -46,6 +46,9 @@ add_custom_target(pelmorin-web-page ALL
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS chart-core ${pelmorin_web_sources}
           ${CMAKE_CURRENT_SOURCE_DIR}/present/web/service-worker.js
+          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/pelmorin-chart-192.png
+          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/pelmorin-chart-512.png
+          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/pelmorin-chart-maskable-512.png
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake
   COMMENT "Putting the page together in ${PELMORIN_WEB_PAGE_DIR}")
 

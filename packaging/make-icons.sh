@@ -29,8 +29,13 @@ trap 'rm -rf "$tmp"' EXIT
 convert "$tmp/chart.png" -crop 58x24+295+88 +repage -filter point -resize 580x580! \
   "$tmp/square.png"
 mkdir -p "$out"
-for size in 16 32 48 64 128 256; do
+for size in 16 32 48 64 128 192 256 512; do
   convert "$tmp/square.png" -filter box -resize "${size}x${size}" -strip \
     -define png:exclude-chunks=date,time "PNG24:$out/pelmorin-chart-$size.png"
 done
+# For a home screen that cuts its own shape (a circle, a rounded square): the
+# chart well inside the middle 80 %, on the chart's own black out to the edges.
+convert "$tmp/square.png" -filter box -resize 368x368 -background black -gravity center \
+  -extent 512x512 -strip -define png:exclude-chunks=date,time \
+  "PNG24:$out/pelmorin-chart-maskable-512.png"
 echo "icons written to $out"

@@ -102,8 +102,10 @@ async function serve(root, request, response) {
       ...everyAnswer,
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
       'Content-Length': stat.size,
-      // Always asked again (the service worker keeps the page for offline).
-      'Cache-Control': 'no-cache',
+      // Always asked again (the service worker keeps the page for offline),
+      // but the icon: the page's and the manifest's are one file, fetched
+      // once, and an old icon for a day does no harm.
+      'Cache-Control': path.extname(file) === '.png' ? 'max-age=86400' : 'no-cache',
     });
     if (request.method === 'HEAD') {
       response.end();

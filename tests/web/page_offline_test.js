@@ -44,6 +44,8 @@ test('installable, and after the first visit it opens without a network', async 
   const manifest = await page.send('Page.getAppManifest');
   assert.deepStrictEqual(manifest.errors, []);
   assert.match(manifest.url, /manifest\.webmanifest$/);
+  const icons = JSON.parse(manifest.data).icons.map((icon) => icon.sizes + ' ' + icon.purpose);
+  assert.deepStrictEqual(icons, ['192x192 any', '512x512 any', '512x512 maskable']);
 
   await ownServer.stop();
   await loadChart(page, ownServer, 'at=12-31-1999+23:59:59&frozen&mute&frames=90');
@@ -52,4 +54,30 @@ test('installable, and after the first visit it opens without a network', async 
   const expected = nativePicture(['--at=12-31-1999 23:59:59', '--frozen', '--frames=90']);
   assert.ok(got.equals(expected), 'offline, the canvas differs: ' + firstDifference(got, expected));
   await page.send('Page.close');
+});
+
+test('a first visit asks for the .wasm with the page itself, once', async () => {
+  const ownServer = await startServer(process.env.PELMORIN_WEB_PAGE);
+  const page = await chart.browser.newPage();
+  // What reached the server (not what the browser's cache answered), and
+  // what asked for it.
+  const asked = new Map();
+  const served = [];
+  chart.browser.onEvent(({ method, params, sessionId }) => {
+    if (sessionId !== page.sessionId) return;
+    if (method === 'Network.requestWillBeSent') asked.set(params.requestId, params);
+    if (method === 'Network.responseReceived' && !params.response.fromDiskCache)
+      served.push({ path: new URL(params.response.url).pathname, ...asked.get(params.requestId) });
+  });
+  await page.send('Network.enable');
+  await loadChart(page, ownServer, 'at=06-21-2026&frozen&mute&frames=2');
+  await page.waitFor(ended);
+  await pause(1000);
+  const named = (pattern) => served.filter((r) => pattern.test(r.path));
+  const wasm = named(/chart-core\.wasm$/);
+  assert.strictEqual(wasm.length, 1, 'the .wasm asked for ' + wasm.length + ' times');
+  // By the page's head, not by a script once it runs.
+  assert.strictEqual(wasm[0].initiator.type, 'parser');
+  await page.send('Page.close');
+  await ownServer.stop();
 });
