@@ -3,8 +3,9 @@
 // browser's Date, the native one the C library) and prints, for each year
 // given, every half hour the zone skips with the jump that skips it, and
 // what a clock started on given moments reads as the real time runs on
-// across summer time's starts and ends, midnights and the year's end. The
-// two runs must print the same lines.
+// across summer time's starts and ends, midnights and the year's end, and
+// where a clock started in the hour that repeats stands. The two runs must
+// print the same lines.
 //   zone_proof YEAR...
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,25 @@ void printRunning(int year, SetRealTime& time) {
   time.now_ = started;
 }
 
+// Started in the hour that repeats as summer time ends, a clock stands at
+// its first time: an hour later it reads the second.
+void printRepeatedHours(int year, SetRealTime& time) {
+  const Instant started = time.now_;
+  for (int month = 1; month <= 12; ++month)
+    for (int day = 1; day <= daysIn(month, year); ++day)
+      for (const int hour : {1, 2}) {
+        const LocalMoment start{month, day, year, hour, 30, 0, 0};
+        time.now_ = started;
+        auto clock = openClockStartingAt(start);
+        time.now_.seconds += 3600;
+        const LocalMoment later = clock->now();
+        if (later.hour != hour + 1)
+          std::printf("from %s, an hour later %s\n", momentText(start).c_str(),
+                      momentText(later).c_str());
+      }
+  time.now_ = started;
+}
+
 }  // namespace
 }  // namespace pelmorin
 
@@ -95,6 +115,7 @@ int main(int argc, char** argv) {
     std::printf("year %04d\n", year);
     printSkipped(year);
     printRunning(year, time);
+    printRepeatedHours(year, time);
   }
   std::fflush(stdout);
   return 0;
