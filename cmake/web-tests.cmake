@@ -6,9 +6,6 @@
 set(pelmorin_web_page ${CMAKE_BINARY_DIR}/web)
 set(pelmorin_web_build ${CMAKE_BINARY_DIR}/web-build)
 
-add_executable(frame_proof tests/web/frame_proof.cpp)
-target_link_libraries(frame_proof PRIVATE pelmorin_app pelmorin_warnings)
-
 add_test(NAME web_page_build
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/build_page.sh ${CMAKE_CURRENT_SOURCE_DIR}
           ${pelmorin_web_build} ${pelmorin_web_page} ${PELMORIN_WERROR})
@@ -18,27 +15,15 @@ add_test(NAME web_page_weight
   COMMAND sh -c "command -v node >/dev/null || exit 77; exec node \"$0\" \"$1\""
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/page_weight.js ${pelmorin_web_page})
 
-# Every edgeAngle start from 1 to 360 for a full turn, every clock reading of
-# the day and every date of years 1 to 9999, in parts that run side by side.
-set(pelmorin_proofs)
-foreach(part RANGE 5)
-  math(EXPR first "${part} * 60 + 1")
-  math(EXPR last "${part} * 60 + 60")
-  list(APPEND pelmorin_proofs "web_frames_${first}_to_${last}:frames:${first}:${last}")
-endforeach()
-foreach(part RANGE 3)
-  math(EXPR first "${part} * 6")
-  math(EXPR last "${part} * 6 + 5")
-  list(APPEND pelmorin_proofs "web_clock_hours_${first}_to_${last}:clock:${first}:${last}")
-endforeach()
-list(APPEND pelmorin_proofs "web_dates_years_1_to_9999:dates:1:9999")
-foreach(proof IN LISTS pelmorin_proofs)
+# The WebAssembly core against the native one, in the parts of the proof of
+# Real's type (cmake/real-proof.cmake).
+foreach(proof IN LISTS pelmorin_proof_parts)
   string(REPLACE ":" ";" proof "${proof}")
   list(POP_FRONT proof name)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh $<TARGET_FILE:frame_proof>
-            ${pelmorin_web_build}/frame-proof.js ${proof})
-  set_tests_properties(${name} PROPERTIES PROCESSORS 2 TIMEOUT 600)
+  add_test(NAME web_${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh ${pelmorin_proof_digests}
+            $<TARGET_FILE:frame_proof> ${pelmorin_web_build}/frame-proof.js ${proof})
+  set_tests_properties(web_${name} PROPERTIES PROCESSORS 2 TIMEOUT 600)
 endforeach()
 
 # The page's dates and times in zones with summer time, north and south, in
@@ -48,7 +33,7 @@ target_link_libraries(zone_proof PRIVATE pelmorin_platform pelmorin_warnings)
 foreach(zone Europe/Berlin America/New_York Australia/Sydney)
   string(REPLACE "/" "_" name "web_zone_${zone}")
   add_test(NAME ${name}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh $<TARGET_FILE:zone_proof>
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh - $<TARGET_FILE:zone_proof>
             ${pelmorin_web_build}/zone-proof.js 1 1601 1969 2037 2038 2039 2100 9999)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=${zone}" TIMEOUT 300)
 endforeach()

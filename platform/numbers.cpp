@@ -13,8 +13,8 @@ std::int32_t roundWhole(Real x) {
   if (std::isnan(x)) return 0;
   constexpr auto lo = std::numeric_limits<std::int32_t>::min();
   constexpr auto hi = std::numeric_limits<std::int32_t>::max();
-  if (x <= static_cast<long double>(lo)) return lo;
-  if (x >= static_cast<long double>(hi)) return hi;
+  if (x <= static_cast<Real>(lo)) return lo;
+  if (x >= static_cast<Real>(hi)) return hi;
   // The default rounding mode rounds halves to even; nothing here changes it.
   return static_cast<std::int32_t>(std::nearbyint(x));
 }
@@ -27,13 +27,14 @@ std::int32_t wholeQuotient(std::int32_t a, std::int32_t b) {
 }
 
 std::string formatNumber(float value) {
-  const long double v = value;
+  // Every float is exact as a double, and so is its magnitude and its floor.
+  const double v = value;
   std::string sign = std::signbit(value) && v != 0 ? "-" : " ";
-  const long double magnitude = std::fabs(v);
+  const double magnitude = std::fabs(v);
   if (std::isnan(v)) return " NaN";
   if (std::isinf(v)) return sign + "INF";
   char digits[64];
-  if (magnitude == std::floor(magnitude) && magnitude < 1e7L) {
+  if (magnitude == std::floor(magnitude) && magnitude < 1e7) {
     // Whole numbers are printed in every frame: spell them out directly.
     auto whole = static_cast<long>(magnitude);
     char* end = digits + sizeof digits;
@@ -45,7 +46,7 @@ std::string formatNumber(float value) {
     return sign.append(first, end);
   } else {
     // Seven significant digits, as much as a single-precision value carries.
-    std::snprintf(digits, sizeof digits, "%.7LG", magnitude);
+    std::snprintf(digits, sizeof digits, "%.7G", magnitude);
   }
   return sign + digits;
 }
@@ -58,11 +59,11 @@ float parseNumber(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  long double value = 0;
+  Real value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
     value = value * 10 + (text[i] - '0');
   if (i < text.size() && text[i] == '.') {
-    long double scale = 0.1L;
+    Real scale = Real(1) / 10;
     for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
       value += (text[i] - '0') * scale;
       scale /= 10;

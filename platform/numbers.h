@@ -7,16 +7,17 @@
 
 namespace pelmorin {
 
-// Every expression of the chart is evaluated in Real, with a 64-bit mantissa,
-// and rounded to float where its result is stored. WebAssembly's long double
-// is a 113-bit type done in software, several times a frame's work; there
-// double stores the same float from every input the chart can reach, which
-// the web build's proof checks frame by frame and over every clock reading
-// and date against the native build.
-#if defined(__wasm__)
-using Real = double;
-#else
+// Every expression of the chart is evaluated in Real and rounded to float
+// where its result is stored, and every stored value must be the one a 64-bit
+// mantissa gives. double stores those same floats from every input the chart
+// can reach: a proof compares a double build with a long double one over the
+// whole reachable state (tests/web/frame_proof.cpp). The build takes double
+// where that proof holds for its target, and defines PELMORIN_REAL_LONG_DOUBLE
+// where it keeps the reference type (cmake/real_type.cmake).
+#if defined(PELMORIN_REAL_LONG_DOUBLE)
 using Real = long double;
+#else
+using Real = double;
 #endif
 
 // INT: the largest whole number not greater than x.

@@ -207,20 +207,22 @@ void Screen::drawUprightLine(long long column, long long y1, long long y2, int c
 
 // Walks the longer axis over the part that lies on the screen only, so that
 // a line thousands of pixels long costs no more than one across the screen.
+// The chart draws no slanted line, so no proof covers one: the reference
+// type places their pixels whatever type Real is.
 void Screen::drawSlantedLine(long long ax, long long ay, long long bx, long long by, int colour) {
   const long long dx = bx - ax, dy = by - ay;
   if (std::llabs(dx) >= std::llabs(dy)) {
     const long long first = std::max<long long>(std::min(ax, bx), 0);
     const long long last = std::min<long long>(std::max(ax, bx), screenWidth - 1);
     for (long long x = first; x <= last; ++x) {
-      const Real y = ay + static_cast<Real>(x - ax) * dy / dx;
+      const long double y = ay + static_cast<long double>(x - ax) * dy / dx;
       paintPixel(x, static_cast<long long>(std::nearbyint(y)), colour);
     }
   } else {
     const long long first = std::max<long long>(std::min(ay, by), 0);
     const long long last = std::min<long long>(std::max(ay, by), screenHeight - 1);
     for (long long y = first; y <= last; ++y) {
-      const Real x = ax + static_cast<Real>(y - ay) * dx / dy;
+      const long double x = ax + static_cast<long double>(y - ay) * dx / dy;
       paintPixel(static_cast<long long>(std::nearbyint(x)), y, colour);
     }
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/numbers.h"
+
 namespace pelmorin {
 namespace {
 
@@ -203,8 +205,8 @@ std::optional<ClockJump> skippedBy(const LocalMoment& asked) {
 }
 
 float secondsSinceMidnight(const LocalMoment& m) {
-  const long double seconds = (static_cast<long double>(m.hour) * 60 + m.minute) * 60 + m.second +
-                              static_cast<long double>(m.hundredths) / 100;
+  const Real seconds =
+      (static_cast<Real>(m.hour) * 60 + m.minute) * 60 + m.second + static_cast<Real>(m.hundredths) / 100;
   return static_cast<float>(seconds);
 }
 

@@ -35,7 +35,7 @@ double curveSine(double x) {
 }  // namespace
 
 float eclipticRowExact(float piApprox, float angle) {
-  const Real radians = Real(piApprox) * angle / 180 + piApprox;
+  const long double radians = static_cast<long double>(piApprox) * angle / 180 + piApprox;
   return static_cast<float>(100 - std::sin(radians) * amplitude);
 }
 

@@ -1,24 +1,33 @@
-// The same chart, native and WebAssembly: this program is built both ways,
-// and each run prints digests of everything the chart stores and draws, so
-// that two runs with the same arguments print the same lines exactly when
-// every frame's picture and every stored float agree.
+// The same chart in two builds: this program is built with Real as double
+// and as long double, the reference, beside each other, and for WebAssembly;
+// each run prints digests of everything the chart stores and draws, so that
+// two runs with the same arguments print the same lines exactly when every
+// frame's picture, every float passed to the screen and every stored float
+// agree. The digests do not depend on the byte order, so a run on any target
+// can be held to the expected digests kept beside this file.
 //   frame_proof frames FIRST LAST [each]   full turns from the start moments
 //                                          whose edgeAngle is FIRST to LAST
+//   frame_proof states FIRST LAST [each]   one frame of every pixelStep and
+//                                          cellOffset at those edgeAngles, and
+//                                          the sun at all its angles there
 //   frame_proof clock FIRST LAST           every clock reading of those hours
 //   frame_proof dates FIRST LAST           every date of those years
-// With "each", a line for every frame, to find the first that differs.
+// With "each", a line for every frame (or edge and cellOffset), to find the
+// first that differs.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/chart_state.h"
 #include "app/frame_loop.h"
 #include "platform/chart_io.h"
 #include "platform/screen.h"
 #include "platform/wall_clock.h"
+#include "sky/sun_marker.h"
 #include "time/clock_panel.h"
 #include "time/sky_angles.h"
 
@@ -27,8 +36,9 @@ namespace {
 
 constexpr int framesPerTurn = 2880;
 
-// Eight multiply-xor lanes over 64-bit words: any one word that differs
-// changes its lane's end state, as each step is a bijection of the state.
+// Eight multiply-xor lanes over 64-bit words, read as little-endian on every
+// target: any one word that differs changes its lane's end state, as each
+// step is a bijection of the state.
 class Digest {
  public:
   void add(const void* data, std::size_t size) {
@@ -40,6 +50,8 @@ class Digest {
     for (; i + 64 <= size; i += 64) {
       std::uint64_t w[8];
       std::memcpy(w, bytes + i, sizeof w);
+      if constexpr (std::endian::native == std::endian::big)
+        for (std::uint64_t& word : w) word = __builtin_bswap64(word);
       a = (a ^ w[0]) * multiplier;
       b = (b ^ w[1]) * multiplier;
       c = (c ^ w[2]) * multiplier;
@@ -54,7 +66,17 @@ class Digest {
     const std::uint64_t lanes[8] = {a, b, c, d, e, f, g, h};
     std::memcpy(lanes_, lanes, sizeof lanes);
   }
-  void add(float value) { add(&value, sizeof value); }
+  // Numbers by their value, least significant byte first.
+  void addWord(std::uint64_t word, std::size_t size = 8) {
+    unsigned char bytes[8];
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
+    add(bytes, size);
+  }
+  void add(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    addWord(bits, 4);
+  }
   void add(const std::string& text) { add(text.data(), text.size()); }
   std::uint64_t value() const {
     std::uint64_t h = 0;
@@ -72,6 +94,19 @@ class Digest {
   }
   std::uint64_t lanes_[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 };
+
+// Every call the screen logged, its name, numbers and text; the log is emptied.
+void addCalls(Digest& d, std::vector<ScreenCall>& log) {
+  // By name, so that the digests do not hang on the order of the names.
+  static const std::string names[] = {"colour", "locate", "text",  "textLine",
+                                      "number", "point",  "line",  "circle"};
+  for (const ScreenCall& call : log) {
+    d.add(names[static_cast<int>(call.op)]);
+    for (const float arg : call.args) d.add(arg);
+    d.add(call.text);
+  }
+  log.clear();
+}
 
 void addState(Digest& d, const ChartState& s) {
   for (const float field :
@@ -190,15 +225,60 @@ void runTurns(int first, int last, bool each) {
       Digest d;
       d.add(screen.picture().pixels.data(), screen.picture().pixels.size());
       addState(d, state);
-      const std::uint64_t tones = io.tones.value();
-      d.add(&tones, sizeof tones);
+      d.addWord(io.tones.value());
       const std::uint64_t h = d.value();
-      turn.add(&h, sizeof h);
+      turn.addWord(h);
       if (each) std::printf("edge %d frame %d: %016llx\n", edge, frame, (unsigned long long)h);
     }
     std::printf("edge %d from %s %02d:%02d:%02d.%02d, %d hundredths a frame: %016llx\n", edge,
                 dateText(start).c_str(), start.hour, start.minute, start.second, start.hundredths,
                 step, (unsigned long long)turn.value());
+  }
+}
+
+// Every state a frame can start from at these edges, whatever moment the run
+// started at: each pixelStep and cellOffset, with the sun at an angle that
+// moves across the strip, one frame each, every screen call logged; then the
+// sun marker at all of its 360 angles and every pixelPhase at each edge.
+void sweepStates(int first, int last, bool each) {
+  FixedIo io;
+  io.seconds = 43200;
+  ChartState state;
+  Screen screen;
+  startChart(state, screen, io);
+  std::vector<ScreenCall> log;
+  screen.logCallsTo(&log);
+  for (int edge = first; edge <= last; ++edge) {
+    Digest edgeDigest;
+    for (int cellOffset = 0; cellOffset <= 9; ++cellOffset) {
+      Digest d;
+      for (int pixelStep = 0; pixelStep <= 79; ++pixelStep) {
+        state.edgeAngle = static_cast<float>(edge);
+        state.cellOffset = static_cast<float>(cellOffset);
+        state.pixelStep = static_cast<float>(pixelStep);
+        state.sunAngle = static_cast<float>((edge + pixelStep * 7 + cellOffset * 37) % 360 - 79);
+        runFrame(state, screen, io);
+        addCalls(d, log);
+        d.add(screen.picture().pixels.data(), screen.picture().pixels.size());
+        addState(d, state);
+      }
+      const std::uint64_t h = d.value();
+      edgeDigest.addWord(h);
+      if (each) std::printf("edge %d cellOffset %d: %016llx\n", edge, cellOffset, (unsigned long long)h);
+    }
+    for (int sun = -79; sun <= 280; ++sun)
+      for (int phase = 0; phase <= 7; ++phase) {
+        ChartState s = state;
+        s.edgeAngle = static_cast<float>(edge);
+        s.sunAngle = static_cast<float>(sun);
+        s.pixelPhase = static_cast<float>(phase);
+        const bool inView = sunInView(s);
+        edgeDigest.addWord(inView ? 1 : 0, 1);
+        if (inView) drawSunMarker(s, screen);
+        addCalls(edgeDigest, log);
+      }
+    edgeDigest.add(screen.picture().pixels.data(), screen.picture().pixels.size());
+    std::printf("edge %d: %016llx\n", edge, (unsigned long long)edgeDigest.value());
   }
 }
 
@@ -223,7 +303,7 @@ void sweepClock(int firstHour, int lastHour, bool each) {
           d.add(value);
       }
       const std::uint64_t h = d.value();
-      hourDigest.add(&h, sizeof h);
+      hourDigest.addWord(h);
       if (each) std::printf("%02d:%02d: %016llx\n", hour, minute, (unsigned long long)h);
     }
     std::printf("hour %02d: %016llx\n", hour, (unsigned long long)hourDigest.value());
@@ -251,7 +331,7 @@ void sweepDates(int firstYear, int lastYear) {
 }
 
 int usage() {
-  std::fputs("usage: frame_proof frames|clock|dates FIRST LAST [each]\n", stderr);
+  std::fputs("usage: frame_proof frames|states|clock|dates FIRST LAST [each]\n", stderr);
   return 2;
 }
 
@@ -266,6 +346,7 @@ int main(int argc, char** argv) {
   const int last = std::atoi(argv[3]);
   const bool each = argc > 4 && std::string(argv[4]) == "each";
   if (mode == "frames" && first >= 1 && last <= 360) runTurns(first, last, each);
+  else if (mode == "states" && first >= 1 && last <= 360) sweepStates(first, last, each);
   else if (mode == "clock" && first >= 0 && last <= 23) sweepClock(first, last, each);
   else if (mode == "dates" && first >= 1 && last <= 9999) sweepDates(first, last);
   else return usage();
