@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   std::printf("\nRatios measured in this run:\n");
   const RatioReporter& r = reporter;
   printRatio("frame / floor (202 sinl + 101 row writes)", r.value("BM_Frame"), r.value("BM_Floor"),
-             0.5);
+             0.2);
   constexpr double frameAt60Hz = 1e9 / 60;
   printRatio("terminal presenter per frame / a 60 Hz frame", r.value("BM_TerminalFrame/0"),
              frameAt60Hz, 0.1);

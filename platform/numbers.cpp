@@ -9,6 +9,13 @@ namespace pelmorin {
 
 Real floorToWhole(Real x) { return std::floor(x); }
 
+std::optional<int> wholeWithin(float value, int low, int high) {
+  if (!(value >= static_cast<float>(low) && value <= static_cast<float>(high))) return std::nullopt;
+  const int whole = static_cast<int>(value);
+  if (static_cast<float>(whole) != value) return std::nullopt;
+  return whole;
+}
+
 std::int32_t roundWhole(Real x) {
   if (std::isnan(x)) return 0;
   constexpr auto lo = std::numeric_limits<std::int32_t>::min();

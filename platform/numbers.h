@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ using Real = double;
 
 // INT: the largest whole number not greater than x.
 Real floorToWhole(Real x);
+
+// The value as an int when it is a whole number from low to high: drawing
+// that knows its places are whole then skips the rounding of each.
+std::optional<int> wholeWithin(float value, int low, int high);
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Values beyond the 32-bit range saturate; NaN gives 0.

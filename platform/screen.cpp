@@ -21,13 +21,14 @@ constexpr double coordinateBound = 1LL << 40;
 constexpr long long largestRadius = 1LL << 16;
 
 std::optional<long long> toPixel(float value) {
-  if (!std::isfinite(value)) return std::nullopt;
   // Every float is exact as a double, and llrint rounds halves to even in
   // the default rounding mode, which nothing here changes. (Built without
-  // errno for maths, it is a single instruction; this runs ~1,500 times a
-  // frame.)
-  const double clamped = std::clamp<double>(value, -coordinateBound, coordinateBound);
-  return std::llrint(clamped);
+  // errno for maths, it is a single instruction; this runs ~1,000 times a
+  // frame, nearly always with a value on or near the screen: one test for
+  // those.)
+  if (std::fabs(value) <= static_cast<float>(coordinateBound)) return std::llrint(value);
+  if (!std::isfinite(value)) return std::nullopt;
+  return std::llrint(std::clamp<double>(value, -coordinateBound, coordinateBound));
 }
 
 // The vertical distance of a circle for a horizontal one: the screen's pixels
@@ -55,8 +56,8 @@ std::uint64_t glyphRowMask(std::uint8_t bits) {
 }  // namespace
 
 // Callers test log_ first, so that an unlogged call builds no argument list.
-void Screen::record(ScreenOp op, std::vector<float> args, std::string_view text) {
-  log_->push_back({op, std::move(args), std::string(text)});
+void Screen::record(ScreenOp op, std::initializer_list<float> args, std::string_view text) {
+  log_->push_back({op, std::vector<float>(args), std::string(text)});
 }
 
 void Screen::clearScreen() {
@@ -188,6 +189,16 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
   else drawSlantedLine(*ax, *ay, *bx, *by, colour);
 }
 
+void Screen::drawWholeLine(int x1, int y1, int x2, int y2, int colour) {
+  if (log_ != nullptr)
+    record(ScreenOp::line, {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                    static_cast<float>(y2), static_cast<float>(colour)});
+  if (!validColour(colour)) return;
+  if (y1 == y2) drawLevelLine(y1, x1, x2, colour);
+  else if (x1 == x2) drawUprightLine(x1, y1, y2, colour);
+  else drawSlantedLine(x1, y1, x2, y2, colour);
+}
+
 void Screen::drawLevelLine(long long row, long long x1, long long x2, int colour) {
   if (row < 0 || row >= screenHeight) return;
   const long long first = std::max<long long>(std::min(x1, x2), 0);
@@ -201,8 +212,12 @@ void Screen::drawUprightLine(long long column, long long y1, long long y2, int c
   const long long first = std::max<long long>(std::min(y1, y2), 0);
   const long long last = std::min<long long>(std::max(y1, y2), screenHeight - 1);
   if (span_.row >= first && span_.row <= last) noteWrite(column, span_.row, colour);
-  for (long long y = first; y <= last; ++y)
-    picture_.at(static_cast<int>(column), static_cast<int>(y)) = static_cast<std::uint8_t>(colour);
+  if (first > last) return;
+  // Down the column a row's width at a time: the ribbon's 202 columns a frame.
+  std::uint8_t* pixel = &picture_.at(static_cast<int>(column), static_cast<int>(first));
+#pragma GCC unroll 4
+  for (long long n = last - first; n >= 0; --n, pixel += screenWidth)
+    *pixel = static_cast<std::uint8_t>(colour);
 }
 
 // Walks the longer axis over the part that lies on the screen only, so that

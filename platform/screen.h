@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ class Screen {
   void printNumber(float value);
 
   void drawLine(float x1, float y1, float x2, float y2, int colour);
+  // drawLine for a caller whose coordinates are whole numbers: logged and
+  // drawn the same, without rounding them.
+  void drawWholeLine(int x1, int y1, int x2, int y2, int colour);
   void plotPoint(float x, float y, int colour);
   void drawCircle(float x, float y, float radius, int colour);
 
@@ -64,7 +68,9 @@ class Screen {
   void drawSlantedLine(long long ax, long long ay, long long bx, long long by, int colour);
   void fillLevelLine(int row, int first, int last, int colour);
   void noteWrite(long long x, long long y, int colour);
-  void record(ScreenOp op, std::vector<float> args, std::string_view text = {});
+  // Out of the drawing's way: only tests log.
+  [[gnu::cold, gnu::noinline]] void record(ScreenOp op, std::initializer_list<float> args,
+                                           std::string_view text = {});
 
   // The last level line filled, while the picture still shows it but for a
   // few noted pixels. The scale's baseline is filled 101 times a frame, and

@@ -80,6 +80,25 @@ TEST(DrawLine, DiagonalLinesStayOnTheScreen) {
   EXPECT_EQ(litPixels(screen.picture()).size(), 200u);
 }
 
+TEST(DrawWholeLine, DrawsAndLogsWhatDrawLineDoes) {
+  const struct {
+    int x1, y1, x2, y2, colour;
+  } lines[] = {{1, 100, 640, 100, 13}, {323, 94, 323, 105, 0}, {-9, 97, -9, 103, 13},
+               {5, -20, 5, 300, 4},    {700, 5, 700, 9, 2},   {3, 7, 40, 90, 6},
+               {10, 10, 20, 10, 16},   {-5, 199, 900, 199, 1}};
+  for (const auto& l : lines) {
+    Screen whole, real;
+    std::vector<ScreenCall> wholeLog, realLog;
+    whole.logCallsTo(&wholeLog);
+    real.logCallsTo(&realLog);
+    whole.drawWholeLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+    real.drawLine(static_cast<float>(l.x1), static_cast<float>(l.y1), static_cast<float>(l.x2),
+                  static_cast<float>(l.y2), l.colour);
+    EXPECT_EQ(whole.picture(), real.picture()) << l.x1 << "," << l.y1 << " " << l.x2 << "," << l.y2;
+    EXPECT_EQ(wholeLog, realLog) << l.x1 << "," << l.y1 << " " << l.x2 << "," << l.y2;
+  }
+}
+
 TEST(PlotPoint, OnePixelOrNothing) {
   Screen screen;
   screen.plotPoint(692, 107.47f, 0);

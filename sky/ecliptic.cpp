@@ -1,5 +1,6 @@
 #include "sky/ecliptic.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -32,6 +33,9 @@ double curveSine(double x) {
   return r + r * r2 * (low + high * r8);
 }
 
+constexpr float chartPi = 3.1416f;
+constexpr int largestAngle = 374;
+
 }  // namespace
 
 float eclipticRowExact(float piApprox, float angle) {
@@ -46,7 +50,39 @@ float eclipticRow(float piApprox, float angle) {
   return static_cast<float>(100 - curveSine(radians) * amplitude);
 }
 
+namespace {
+
+// The row at every whole angle the curve takes, with the chart's pi: made
+// once, as each frame takes 202 of them.
+const std::array<float, largestAngle + 1>& chartRows() {
+  static const auto rows = [] {
+    std::array<float, largestAngle + 1> made{};
+    for (int angle = 1; angle <= largestAngle; ++angle)
+      made[static_cast<std::size_t>(angle)] = eclipticRow(chartPi, static_cast<float>(angle));
+    return made;
+  }();
+  return rows;
+}
+
+}  // namespace
+
 void drawEcliptic(const ChartState& s, Screen& screen) {
+  // The chart's own state: whole angles and columns, the rows from the table.
+  const auto edge = wholeWithin(s.edgeAngle, 1, 360), offset = wholeWithin(s.cellOffset, 0, 9);
+  if (edge && offset && s.piApprox == chartPi) {
+    const auto& rows = chartRows();
+    for (int stepIndex = 86; stepIndex >= -14; --stepIndex) {
+      const int curveX = 8 * stepIndex + *offset + 4;
+      int curveAngle = *edge - stepIndex;
+      int eraseAngle = curveAngle - 1;
+      if (curveAngle < 1) curveAngle += 360;
+      if (eraseAngle < 1) eraseAngle += 360;
+      screen.plotPoint(static_cast<float>(curveX - 8), rows[static_cast<std::size_t>(eraseAngle)], 0);
+      screen.plotPoint(static_cast<float>(curveX), rows[static_cast<std::size_t>(curveAngle)],
+                       curveColour);
+    }
+    return;
+  }
   for (int stepIndex = 86; stepIndex >= -14; --stepIndex) {
     const Real curveX = 8 * Real(stepIndex) + s.cellOffset + 4;
     auto curveAngle = static_cast<float>(Real(s.edgeAngle) - stepIndex);

@@ -8,14 +8,32 @@ namespace {
 constexpr int scaleColour = 13;
 constexpr int labelColour = 15;
 constexpr float labelRow = 15;
+
+
+void drawTick(Screen& screen, int tickIndex, int x) {
+  // The previous tick's erase line cut the baseline; this puts it back.
+  screen.drawWholeLine(1, 100, 640, 100, scaleColour);
+  const int top = tickIndex % 10 != 0 ? 97 : 94;
+  const int bottom = tickIndex % 10 != 0 ? 103 : 105;
+  screen.drawWholeLine(x - 1, top, x - 1, 105, 0);
+  screen.drawWholeLine(x, top, x, bottom, scaleColour);
+}
+
 }  // namespace
 
 void drawScaleRibbon(const ChartState& s, Screen& screen) {
+  // The chart's pixelStep and cellOffset are whole numbers, and so then is
+  // every column: the same lines, without a rounding each.
+  const auto step = wholeWithin(s.pixelStep, 0, 79), offset = wholeWithin(s.cellOffset, 0, 9);
+  if (step && offset) {
+    for (int tickIndex = 81; tickIndex >= -19; --tickIndex)
+      drawTick(screen, tickIndex, 8 * tickIndex + *step + 8 * *offset + 4);
+    return;
+  }
   for (int tickIndex = 81; tickIndex >= -19; --tickIndex) {
     const Real tickX = 8 * Real(tickIndex) + s.pixelStep + 8 * Real(s.cellOffset) + 4;
     const auto x = static_cast<float>(tickX);
     const auto erasedX = static_cast<float>(tickX - 1);
-    // The previous tick's erase line cut the baseline; this puts it back.
     screen.drawLine(1, 100, 640, 100, scaleColour);
     const Real tenths = Real(tickIndex) / 10;
     if (tenths - floorToWhole(tenths) != 0) {

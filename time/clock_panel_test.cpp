@@ -77,6 +77,27 @@ TEST(ClockPanel, ShowsTheDateOnRowTwentyThree) {
   }
 }
 
+TEST(ClockPanel, EachFrameShowsTheClockAndDateItReadThen) {
+  // The texts are kept from frame to frame: every change must still show.
+  const struct {
+    float seconds;
+    const char *date, *time, *dateShown;
+  } frames[] = {
+      {3600, "05-07-2026", "01", "07 MAY 2026"},  {3600, "05-08-2026", "01", "08 MAY 2026"},
+      {7200, "05-08-2026", "02", "08 MAY 2026"},  {7200, "12-08-2027", "02", "08 DEC 2027"},
+      {3600, "05-07-2026", "01", "07 MAY 2026"},
+  };
+  Screen screen;
+  testing::ScriptedIo io(0, "");
+  for (const auto& f : frames) {
+    io.clockSeconds = f.seconds;
+    io.dateText = f.date;
+    drawClockPanel(screen, io);
+    EXPECT_EQ(rowText(screen.picture(), 2, 67, 2, 15), f.time) << f.date;
+    EXPECT_EQ(rowText(screen.picture(), 23, 58, 11, 15), f.dateShown) << f.date;
+  }
+}
+
 TEST(ClockPanel, AMonthOutsideTheYearLeavesTheNameAsItWas) {
   Screen screen;
   testing::ScriptedIo io(0, "05-07-2026");
