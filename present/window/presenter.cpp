@@ -1,6 +1,6 @@
 // The chart in an SDL window. The picture is scaled on the CPU straight into
-// the window's own surface and only the bands of rows that changed are sent
-// to the display: without a GPU, a GL renderer (llvmpipe) spends tens of
+// the window's own surface and only the areas that changed are sent to the
+// display: without a GPU, a GL renderer (llvmpipe) spends tens of
 // milliseconds a frame redrawing a picture that mostly stands still.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -35,8 +35,9 @@ constexpr int windowedHeight = 960;
 // checked while a window manager puts its frame back.
 constexpr auto placeTime = std::chrono::seconds(2);
 constexpr auto placeCheckEvery = std::chrono::milliseconds(100);
-// How often events are looked at while a long frame is waited out.
-constexpr int eventSliceMs = 15;
+// The longest wait for events while a frame is waited out: a stop signal
+// wakes no wait, so a slow pace still notices one this soon.
+constexpr int eventSliceMs = 100;
 
 // Surfaces of four 8-bit channels in any order can be written directly: the
 // scaler blends channel by channel.
@@ -306,17 +307,19 @@ class WindowPresenter final : public Presenter {
       fillBars();
       scaler.invalidate();
     }
-    std::vector<RowBand> bands;
+    std::vector<ScaledArea> areas;
     if (direct) {
-      bands = scaler.draw(picture, boxRow(0), surface->pitch);
+      areas = scaler.draw(picture, boxRow(0), surface->pitch);
     } else {
-      // Any other format goes through a 32-bit copy, converted band by band.
+      // Any other format goes through a 32-bit copy, converted area by area.
       const int pitch = box.width * 4;
-      bands = scaler.draw(picture, staging.data(), pitch);
-      for (const RowBand& band : bands) {
-        SDL_ConvertPixels(box.width, band.count, SDL_PIXELFORMAT_ARGB8888,
-                          &staging[std::size_t(band.first) * box.width], pitch,
-                          surface->format->format, boxRow(band.first), surface->pitch);
+      areas = scaler.draw(picture, staging.data(), pitch);
+      for (const ScaledArea& area : areas) {
+        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
+                          &staging[std::size_t(area.y) * box.width + std::size_t(area.x)], pitch,
+                          surface->format->format,
+                          boxRow(area.y) + std::ptrdiff_t(area.x) * surface->format->BytesPerPixel,
+                          surface->pitch);
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -324,11 +327,10 @@ class WindowPresenter final : public Presenter {
     int shown = 0;
     if (paintBars || pushWhole) {
       shown = SDL_UpdateWindowSurface(window);
-    } else if (!bands.empty()) {
+    } else if (!areas.empty()) {
       rects.clear();
-      for (const RowBand& band : bands) {
-        rects.push_back({box.x, box.y + band.first, box.width, band.count});
-      }
+      for (const ScaledArea& area : areas)
+        rects.push_back({box.x + area.x, box.y + area.y, area.width, area.height});
       shown = SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
     }
     paintBars = false;
@@ -454,10 +456,12 @@ class WindowPresenter final : public Presenter {
       if (needsRedraw) render(scaler.drawn());
       const auto now = Clock::now();
       if (now >= nextFrame || waitCutShort()) return;
+      // One wake-up a frame: events until the deadline (the last part of a
+      // millisecond slept out), unless one comes first.
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now);
-      if (left.count() >= 2) {
+      if (left.count() >= 1) {
         SDL_Event event;
-        const int slice = std::min<int>(eventSliceMs, int(left.count()) - 1);
+        const int slice = std::min<int>(eventSliceMs, int(left.count()));
         if (SDL_WaitEventTimeout(&event, slice)) {
           handleEvent(event);
           pollEvents();

@@ -1,7 +1,10 @@
 #include "present/window/scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace pelmorin {
 namespace {
@@ -62,19 +65,61 @@ ScaleAxis::ScaleAxis(int sourceCount, int outputCount) {
   }
 }
 
+namespace {
+
+// Changed runs of a picture row this close are scaled and written as one:
+// a span costs more than a few unchanged pixels written again with their
+// own colours (the scale's ticks change two pixels in every eight).
+constexpr int joinGap = 4;
+
+// Sorted spans with overlapping or touching ones joined.
+void coalesce(std::vector<ColumnSpan>& spans) {
+  std::size_t kept = 0;
+  for (const ColumnSpan& span : spans) {
+    if (kept > 0 && span.first <= spans[kept - 1].last + 1)
+      spans[kept - 1].last = std::max(spans[kept - 1].last, span.last);
+    else
+      spans[kept++] = span;
+  }
+  spans.resize(kept);
+}
+
+std::uint64_t eightPixels(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+}  // namespace
+
 void WindowScaler::configure(int width, int height, const PackedPalette& palette) {
   columns = ScaleAxis(screenWidth, width);
   rows = ScaleAxis(screenHeight, height);
   colours = palette;
   scaledRows.assign(std::size_t(columns.outputCount()) * screenHeight, 0);
+  reach.assign(screenWidth, {std::numeric_limits<int>::max(), -1});
+  for (int x = 0; x < columns.outputCount(); ++x)
+    for (const ScaleTap& tap : columns.taps(x)) {
+      ColumnSpan& r = reach[std::size_t(tap.source)];
+      r = {std::min(r.first, x), std::max(r.last, x)};
+    }
+  // A picture column too thin to weigh in anywhere (a much smaller output)
+  // still marks the output column it lies in.
+  for (int source = 0; source < screenWidth; ++source) {
+    ColumnSpan& r = reach[std::size_t(source)];
+    if (r.last < 0) {
+      const int x = std::min(source * columns.outputCount() / screenWidth, columns.outputCount() - 1);
+      r = {x, x};
+    }
+  }
   whole = true;
 }
 
-void WindowScaler::scaleRow(const Picture& picture, int sourceRow) {
+void WindowScaler::scaleRow(const Picture& picture, int sourceRow, ColumnSpan span) {
   const std::uint8_t* source = &picture.pixels[std::size_t(sourceRow) * screenWidth];
   std::uint32_t* out = &scaledRows[std::size_t(sourceRow) * columns.outputCount()];
   const auto colourOf = [&](int x) { return colours[source[x] & 0x0F]; };
-  for (int x = 0; x < columns.outputCount(); ++x) {
+  for (int x = span.first; x <= span.last; ++x) {
     const auto taps = columns.taps(x);
     if (taps.size() == 1) {
       out[x] = colourOf(taps[0].source);
@@ -87,49 +132,111 @@ void WindowScaler::scaleRow(const Picture& picture, int sourceRow) {
   }
 }
 
-std::array<bool, screenHeight> WindowScaler::scaleChangedRows(const Picture& picture) {
-  std::array<bool, screenHeight> changed{};
+void WindowScaler::scaleChangedSpans(const Picture& picture) {
+  const ColumnSpan everything{0, columns.outputCount() - 1};
   for (int y = 0; y < screenHeight; ++y) {
-    const std::size_t at = std::size_t(y) * screenWidth;
-    changed[y] = whole || std::memcmp(&picture.pixels[at], &previous.pixels[at], screenWidth) != 0;
-    if (changed[y]) scaleRow(picture, y);
+    std::vector<ColumnSpan>& spans = changedSpans[std::size_t(y)];
+    spans.clear();
+    const std::uint8_t* now = &picture.pixels[std::size_t(y) * screenWidth];
+    std::uint8_t* before = &previous.pixels[std::size_t(y) * screenWidth];
+    if (whole) {
+      spans.push_back(everything);
+    } else if (std::memcmp(now, before, screenWidth) != 0) {
+      // The runs of changed pixels, eight at a time where nothing changed.
+      int runFirst = -1, runLast = -1;
+      for (int x = 0; x < screenWidth; x += 8) {
+        const std::uint64_t differ = eightPixels(now + x) ^ eightPixels(before + x);
+        if (differ == 0) continue;
+        // The first and last changed pixel of the eight, by the byte order.
+        const int low = std::countr_zero(differ) / 8, high = 7 - std::countl_zero(differ) / 8;
+        const bool little = std::endian::native == std::endian::little;
+        const int first = x + (little ? low : 7 - high), last = x + (little ? high : 7 - low);
+        if (runFirst >= 0 && first - runLast > joinGap + 1) {
+          spans.push_back({reach[std::size_t(runFirst)].first, reach[std::size_t(runLast)].last});
+          runFirst = -1;
+        }
+        if (runFirst < 0) runFirst = first;
+        runLast = last;
+      }
+      spans.push_back({reach[std::size_t(runFirst)].first, reach[std::size_t(runLast)].last});
+      coalesce(spans);  // neighbouring runs may reach the same output column
+    }
+    for (const ColumnSpan& span : spans) scaleRow(picture, y, span);
+    if (!spans.empty()) std::memcpy(before, now, screenWidth);
   }
-  previous = picture;
   whole = false;
-  return changed;
 }
 
-void WindowScaler::writeOutputRow(int y, std::uint32_t* out) const {
+void WindowScaler::writeOutputSpans(int y, const std::vector<ColumnSpan>& spans,
+                                    std::uint32_t* out) const {
   const int width = columns.outputCount();
   const auto rowOf = [&](int sourceRow) { return &scaledRows[std::size_t(sourceRow) * width]; };
   const auto taps = rows.taps(y);
+  // Most spans are a few pixels: copied in place, not through a call.
   if (taps.size() == 1) {
-    std::memcpy(out, rowOf(taps[0].source), std::size_t(width) * sizeof *out);
+    const std::uint32_t* from = rowOf(taps[0].source);
+    for (const ColumnSpan& span : spans)
+      for (int x = span.first; x <= span.last; ++x) out[x] = from[x];
   } else if (taps.size() == 2) {
     const std::uint32_t* above = rowOf(taps[0].source);
     const std::uint32_t* below = rowOf(taps[1].source);
     const auto weight = std::uint32_t(taps[0].weight);
-    for (int x = 0; x < width; ++x) out[x] = blend(above[x], below[x], weight);
+    for (const ColumnSpan& span : spans)
+      for (int x = span.first; x <= span.last; ++x) out[x] = blend(above[x], below[x], weight);
   } else {
-    for (int x = 0; x < width; ++x)
-      out[x] = mix(taps, [&](int sourceRow) { return rowOf(sourceRow)[x]; });
+    for (const ColumnSpan& span : spans)
+      for (int x = span.first; x <= span.last; ++x)
+        out[x] = mix(taps, [&](int sourceRow) { return rowOf(sourceRow)[x]; });
   }
 }
 
-std::vector<RowBand> WindowScaler::draw(const Picture& picture, void* destination, int pitch) {
-  const std::array<bool, screenHeight> changed = scaleChangedRows(picture);
-  std::vector<RowBand> bands;
+std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, void* destination, int pitch) {
+  scaleChangedSpans(picture);
+  std::vector<ScaledArea> areas;
+  int right = 0;  // one past the last column of the area being gathered
   for (int y = 0; y < rows.outputCount(); ++y) {
+    // The changed spans of the picture rows this output row takes from, in
+    // order and joined (nearly always one row or two).
     const auto taps = rows.taps(y);
-    if (std::none_of(taps.begin(), taps.end(),
-                     [&](const ScaleTap& tap) { return changed[tap.source]; }))
-      continue;
-    writeOutputRow(y, reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
-                                                       std::ptrdiff_t(y) * pitch));
-    if (!bands.empty() && bands.back().first + bands.back().count == y) ++bands.back().count;
-    else bands.push_back({y, 1});
+    const std::vector<ColumnSpan>* only = nullptr;
+    int rowsChanged = 0;
+    for (const ScaleTap& tap : taps)
+      if (!changedSpans[std::size_t(tap.source)].empty()) {
+        only = &changedSpans[std::size_t(tap.source)];
+        ++rowsChanged;
+      }
+    if (rowsChanged == 0) continue;
+    if (rowsChanged > 1) {
+      rowSpans.clear();
+      for (const ScaleTap& tap : taps) {
+        const auto& spans = changedSpans[std::size_t(tap.source)];
+        mergedSpans.clear();
+        std::merge(rowSpans.begin(), rowSpans.end(), spans.begin(), spans.end(),
+                   std::back_inserter(mergedSpans),
+                   [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
+        rowSpans.swap(mergedSpans);
+      }
+      coalesce(rowSpans);
+      only = &rowSpans;
+    }
+    const std::vector<ColumnSpan>& spans = *only;
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
+                                                 std::ptrdiff_t(y) * pitch);
+    writeOutputSpans(y, spans, out);
+    const int left = spans.front().first;
+    const int end = spans.back().last + 1;
+    if (!areas.empty() && areas.back().y + areas.back().height == y) {
+      ScaledArea& area = areas.back();
+      ++area.height;
+      right = std::max(right, end);
+      area.x = std::min(area.x, left);
+      area.width = right - area.x;
+    } else {
+      areas.push_back({left, y, end - left, 1});
+      right = end;
+    }
   }
-  return bands;
+  return areas;
 }
 
 }  // namespace pelmorin

@@ -3,8 +3,10 @@
 // share it covers of each. Enlarged, an output pixel straddles at most one
 // boundary, so the edges stay crisp (one blended pixel between picture
 // pixels) and every picture row gets the same height to within a pixel.
-// Only output rows that depend on picture rows changed since the previous
-// draw are written, so an unchanged picture costs one comparison.
+// Only the output pixels that depend on picture pixels changed since the
+// previous draw are written (column spans within rows), so an unchanged
+// picture costs one comparison a row and a frame of the chart a few
+// thousand pixels.
 #pragma once
 
 #include <array>
@@ -43,11 +45,19 @@ class ScaleAxis {
   std::vector<int> firstTap{0};
 };
 
-// Output rows [first, first + count).
-struct RowBand {
+// Output pixels [x, x + width) of rows [y, y + height).
+struct ScaledArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const ScaledArea&) const = default;
+};
+
+// Output columns [first, last].
+struct ColumnSpan {
   int first = 0;
-  int count = 0;
-  bool operator==(const RowBand&) const = default;
+  int last = 0;
 };
 
 // Colours are 32-bit values made of four 8-bit channels in whatever order
@@ -62,10 +72,11 @@ class WindowScaler {
   // The next draw writes every row (the destination was lost or cleared).
   void invalidate() { whole = true; }
 
-  // Writes the output rows that changed since the previous draw into a
+  // Writes the output pixels that changed since the previous draw into a
   // destination of `width` x `height` 32-bit pixels, `pitch` bytes apart,
-  // and returns them top to bottom, neighbouring rows joined in bands.
-  std::vector<RowBand> draw(const Picture& picture, void* destination, int pitch);
+  // and returns where, top to bottom: neighbouring changed rows joined in
+  // one area as wide as their changed spans reach.
+  std::vector<ScaledArea> draw(const Picture& picture, void* destination, int pitch);
 
   // The picture of the latest draw, to draw again after a resize.
   const Picture& drawn() const { return previous; }
@@ -73,16 +84,22 @@ class WindowScaler {
   int height() const { return rows.outputCount(); }
 
  private:
-  void scaleRow(const Picture& picture, int sourceRow);
-  // Scales the picture rows that differ from the previous draw's; which.
-  std::array<bool, screenHeight> scaleChangedRows(const Picture& picture);
-  void writeOutputRow(int y, std::uint32_t* out) const;
+  void scaleRow(const Picture& picture, int sourceRow, ColumnSpan span);
+  // Scales the spans of the picture rows that differ from the previous
+  // draw's, and keeps them (in output columns) in changedSpans.
+  void scaleChangedSpans(const Picture& picture);
+  void writeOutputSpans(int y, const std::vector<ColumnSpan>& spans, std::uint32_t* out) const;
 
   ScaleAxis columns;
   ScaleAxis rows;
   PackedPalette colours{};
   // Each picture row scaled across, in output colours.
   std::vector<std::uint32_t> scaledRows;
+  // The first and last output column that each picture column reaches.
+  std::vector<ColumnSpan> reach;
+  // Per picture row, the output columns that changed in this draw.
+  std::array<std::vector<ColumnSpan>, screenHeight> changedSpans;
+  std::vector<ColumnSpan> rowSpans, mergedSpans;  // one output row's, merged
   Picture previous;
   bool whole = true;
 };

@@ -48,12 +48,12 @@ struct Destination {
 
 class ScaledPicture : public ::testing::Test {
  protected:
-  std::vector<RowBand> drawAt(int width, int height, const Picture& shown) {
+  std::vector<ScaledArea> drawAt(int width, int height, const Picture& shown) {
     scaler.configure(width, height, opaquePalette());
     destination = std::make_unique<Destination>(width, height);
     return draw(shown);
   }
-  std::vector<RowBand> draw(const Picture& shown) {
+  std::vector<ScaledArea> draw(const Picture& shown) {
     return scaler.draw(shown, destination->pixels.data(), destination->pitch());
   }
   WindowScaler scaler;
@@ -308,11 +308,11 @@ TEST_F(ScaledPicture, ABoundaryPixelMixesItsNeighboursByTheCoveredShare) {
 
 TEST_F(ScaledPicture, AWholeDrawAfterEveryConfigureOrInvalidate) {
   Picture picture;
-  EXPECT_EQ(drawAt(640, 480, picture), (std::vector<RowBand>{{0, 480}}));
+  EXPECT_EQ(drawAt(640, 480, picture), (std::vector<ScaledArea>{{0, 0, 640, 480}}));
   EXPECT_TRUE(draw(picture).empty());
   scaler.invalidate();
-  EXPECT_EQ(draw(picture), (std::vector<RowBand>{{0, 480}}));
-  EXPECT_EQ(drawAt(1280, 960, picture), (std::vector<RowBand>{{0, 960}}));
+  EXPECT_EQ(draw(picture), (std::vector<ScaledArea>{{0, 0, 640, 480}}));
+  EXPECT_EQ(drawAt(1280, 960, picture), (std::vector<ScaledArea>{{0, 0, 1280, 960}}));
   EXPECT_EQ(scaler.width(), 1280);
   EXPECT_EQ(scaler.height(), 960);
 }
@@ -326,44 +326,57 @@ TEST_F(ScaledPicture, AnUnchangedPictureWritesNothing) {
   for (int y = 0; y < 960; ++y) ASSERT_TRUE(destination->rowUntouched(y)) << "row " << y;
 }
 
-// One changed pixel: only the output rows that cover its source row are
-// reported and written; the rest of the destination is left alone.
+// Changed pixels: only the output pixels that cover them are written, and
+// the areas reported reach over them; the rest of the destination is left
+// alone, between changed spans of one row too.
 struct DirtyCase {
   int width;
   int height;
-  std::vector<int> changedRows;
-  std::vector<RowBand> expected;
+  std::vector<std::pair<int, int>> changed;  // picture column, row
+  std::vector<ScaledArea> expected;
+  std::vector<ColumnSpan> writtenColumns;  // in every row of the areas
 };
 
-TEST_F(ScaledPicture, OnlyRowsCoveringChangedSourceRowsAreWritten) {
+TEST_F(ScaledPicture, OnlyPixelsCoveringChangedPicturePixelsAreWritten) {
   // clang-format off
   const DirtyCase cases[] = {
-      {640, 480, {0}, {{0, 3}}},          // [0, 2.4)
-      // clang-format on
-      {640, 480, {1}, {{2, 3}}},       // [2.4, 4.8)
-      {640, 480, {2}, {{4, 4}}},       // [4.8, 7.2)
-      {640, 480, {4}, {{9, 3}}},       // [9.6, 12)
-      {640, 480, {199}, {{477, 3}}},   // [477.6, 480)
-      {1280, 960, {0}, {{0, 5}}},      // [0, 4.8)
-      {1280, 960, {1}, {{4, 6}}},      // [4.8, 9.6)
-      {1280, 960, {0, 1}, {{0, 10}}},  // neighbours join in one band
-      {1280, 960, {0, 100}, {{0, 5}, {480, 5}}},
-      {1920, 1440, {10}, {{72, 8}}},  // [72, 79.2)
+      {640, 480, {{321, 0}}, {{321, 0, 1, 3}}, {{321, 321}}},        // rows [0, 2.4)
+      {640, 480, {{321, 1}}, {{321, 2, 1, 3}}, {{321, 321}}},        // [2.4, 4.8)
+      {640, 480, {{321, 2}}, {{321, 4, 1, 4}}, {{321, 321}}},        // [4.8, 7.2)
+      {640, 480, {{321, 199}}, {{321, 477, 1, 3}}, {{321, 321}}},    // [477.6, 480)
+      {1280, 960, {{321, 0}}, {{642, 0, 2, 5}}, {{642, 643}}},       // [0, 4.8)
+      {1280, 960, {{321, 0}, {321, 1}}, {{642, 0, 2, 10}}, {{642, 643}}},  // rows join
+      {1280, 960, {{321, 0}, {321, 100}}, {{642, 0, 2, 5}, {642, 480, 2, 5}}, {{642, 643}}},
+      {1920, 1440, {{321, 10}}, {{963, 72, 3, 8}}, {{963, 965}}},    // [72, 79.2)
+      // Far apart in one row: one area, two spans written.
+      {1280, 960, {{10, 50}, {600, 50}}, {{20, 240, 1182, 5}}, {{20, 21}, {1200, 1201}}},
+      // Close together: scaled as one span.
+      {1280, 960, {{10, 50}, {13, 50}}, {{20, 240, 8, 5}}, {{20, 27}}},
+      // Columns [1.5625, 3.125) and rows [0, 3.75): blended at either end.
+      {1000, 750, {{1, 0}}, {{1, 0, 3, 4}}, {{1, 3}}},
   };
+  // clang-format on
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", first changed row "
-                                      << c.changedRows.front());
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", first changed "
+                                      << c.changed.front().first << ", " << c.changed.front().second);
     Picture picture;
     drawAt(c.width, c.height, picture);
     destination->fill(sentinel);
-    for (const int row : c.changedRows) picture.at(321, row) = 14;
-    const auto bands = draw(picture);
-    EXPECT_EQ(bands, c.expected);
+    for (const auto& [x, y] : c.changed) picture.at(x, y) = 14;
+    EXPECT_EQ(draw(picture), c.expected);
     for (int y = 0; y < c.height; ++y) {
-      const bool inBand = std::any_of(c.expected.begin(), c.expected.end(), [&](const RowBand& b) {
-        return y >= b.first && y < b.first + b.count;
+      const bool inArea = std::any_of(c.expected.begin(), c.expected.end(), [&](const ScaledArea& a) {
+        return y >= a.y && y < a.y + a.height;
       });
-      ASSERT_EQ(destination->rowUntouched(y), !inBand) << "row " << y;
+      for (int x = 0; x < c.width + Destination::spare; ++x) {
+        const bool written =
+            inArea && std::any_of(c.writtenColumns.begin(), c.writtenColumns.end(),
+                                  [&](const ColumnSpan& s) { return x >= s.first && x <= s.last; });
+        ASSERT_EQ(destination->pixels[std::size_t(y) * (c.width + Destination::spare) + x] !=
+                      sentinel,
+                  written)
+            << "pixel " << x << ", " << y;
+      }
     }
     EXPECT_EQ(scaler.drawn(), picture);
   }
@@ -372,20 +385,27 @@ TEST_F(ScaledPicture, OnlyRowsCoveringChangedSourceRowsAreWritten) {
 // The cache of scaled rows follows the picture: a row changed and changed
 // back comes out as it was, and a redraw from scratch matches the pieces.
 TEST_F(ScaledPicture, DrawingByPiecesMatchesAWholeDraw) {
-  Picture picture;
-  for (int y = 0; y < screenHeight; ++y) {
-    for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x / 8 + y / 3) % 16);
-  }
-  drawAt(1440, 1080, picture);
-  for (int step = 0; step < 20; ++step) {
-    picture.at((step * 97) % screenWidth, (step * 31) % screenHeight) = std::uint8_t(step % 16);
+  // Enlarged, at whole and uneven factors, and shrunk.
+  for (const auto& [width, height] : {std::pair{1440, 1080}, {1366, 1025}, {300, 100}, {7, 3}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    Picture picture;
+    for (int y = 0; y < screenHeight; ++y) {
+      for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x / 8 + y / 3) % 16);
+    }
+    drawAt(width, height, picture);
+    for (int step = 0; step < 20; ++step) {
+      // A few pixels a step, near and far from each other, some changed back.
+      for (int i = 0; i < 1 + step % 5; ++i)
+        picture.at((step * 97 + i * (step % 3 == 0 ? 3 : 211)) % screenWidth,
+                   (step * 31 + i * 7) % screenHeight) = std::uint8_t((step + i) % 16);
+      draw(picture);
+    }
+    const std::vector<std::uint32_t> pieces = destination->pixels;
+    scaler.invalidate();
+    destination->fill(sentinel);
     draw(picture);
+    EXPECT_EQ(destination->pixels, pieces);
   }
-  const std::vector<std::uint32_t> pieces = destination->pixels;
-  scaler.invalidate();
-  destination->fill(sentinel);
-  draw(picture);
-  EXPECT_EQ(destination->pixels, pieces);
 }
 
 }  // namespace
