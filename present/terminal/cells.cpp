@@ -279,6 +279,27 @@ void CellMapper::map(const Picture& picture, CellGrid& cells) const {
       cells[row * textColumns + column] = mapCell(picture, column, row);
 }
 
+void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& cells) const {
+  constexpr std::size_t bandBytes = std::size_t(cellSize) * screenWidth;
+  for (int row = 0; row < textRows; ++row) {
+    const std::size_t band = std::size_t(row) * bandBytes;
+    if (std::memcmp(&picture.pixels[band], &mapped.pixels[band], bandBytes) == 0) continue;
+    for (int column = 0; column < textColumns; ++column) {
+      bool changed = false;
+      for (int y = 0; y < cellSize && !changed; ++y) {
+        const std::size_t at = band + std::size_t(y) * screenWidth + std::size_t(column) * cellSize;
+        changed = std::memcmp(&picture.pixels[at], &mapped.pixels[at], cellSize) != 0;
+      }
+      if (!changed) continue;
+      cells[row * textColumns + column] = mapCell(picture, column, row);
+      for (int y = 0; y < cellSize; ++y) {
+        const std::size_t at = band + std::size_t(y) * screenWidth + std::size_t(column) * cellSize;
+        std::memcpy(&mapped.pixels[at], &picture.pixels[at], cellSize);
+      }
+    }
+  }
+}
+
 TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
   const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
   // Branch-free over the pixels: noisy cells would mispredict every test.

@@ -37,6 +37,10 @@ class CellMapper {
   // The cell at a 0-based column and row of the text grid.
   TerminalCell mapCell(const Picture& picture, int column, int row) const;
   void map(const Picture& picture, CellGrid& cells) const;
+  // Maps again only the cells whose pixels differ from `mapped`, the picture
+  // that `cells` was mapped from, and brings `mapped` up to date: a frame of
+  // the chart changes a few dozen of the 2,000 cells.
+  void mapChanged(const Picture& picture, Picture& mapped, CellGrid& cells) const;
 
   Charset charset() const { return charset_; }
 

@@ -444,3 +444,27 @@ TEST(CellMapper, AsciiPictureKeepsThinLinesLitWithTheNearestCharacter) {
 
 }  // namespace
 }  // namespace pelmorin
+
+namespace pelmorin {
+namespace {
+
+TEST(CellMapper, MappingOnlyChangedCellsGivesWhatAWholeMappingGives) {
+  for (const TerminalCharset charset :
+       {TerminalCharset::ascii, TerminalCharset::quadrants, TerminalCharset::sextants}) {
+    const CellMapper mapper(charset);
+    testing::StartedChart chart(43200, "06-21-2025");
+    CellGrid pieces{}, whole{};
+    Picture mapped;
+    mapper.map(mapped, pieces);
+    for (int frame = 0; frame < 200; ++frame) {
+      chart.frame();
+      mapper.mapChanged(chart.picture(), mapped, pieces);
+      mapper.map(chart.picture(), whole);
+      ASSERT_EQ(pieces, whole) << "frame " << frame;
+      ASSERT_EQ(mapped, chart.picture()) << "frame " << frame;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmorin

@@ -169,7 +169,13 @@ class TerminalPresenter final : public Presenter {
     std::string body;
     switch (mode_) {
       case Mode::cells:
-        mapper_->map(newest_, cells_);
+        if (cellsMapped_) {
+          mapper_->mapChanged(newest_, mapped_, cells_);
+        } else {
+          mapper_->map(newest_, cells_);
+          mapped_ = newest_;
+          cellsMapped_ = true;
+        }
         cellEncoder_->encode(cells_, body);
         break;
       case Mode::kitty: kitty_.encode(newest_, body); break;
@@ -234,6 +240,8 @@ class TerminalPresenter final : public Presenter {
   SixelEncoder sixel_;
   OutputFlow flow_{false};
   CellGrid cells_{};
+  Picture mapped_;  // the picture cells_ shows
+  bool cellsMapped_ = false;
   Picture newest_{};
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
   bool tooSmall_ = false;
