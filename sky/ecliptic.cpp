@@ -74,7 +74,7 @@ void drawEcliptic(const ChartState& s, Screen& screen) {
     for (int stepIndex = 86; stepIndex >= -14; --stepIndex) {
       const int curveX = 8 * stepIndex + *offset + 4;
       int curveAngle = *edge - stepIndex;
-      int eraseAngle = curveAngle - 1;
+      int eraseAngle = curveAngle - 1;  // before either wraps, as below
       if (curveAngle < 1) curveAngle += 360;
       if (eraseAngle < 1) eraseAngle += 360;
       screen.plotPoint(static_cast<float>(curveX - 8), rows[static_cast<std::size_t>(eraseAngle)], 0);
