@@ -449,8 +449,8 @@ namespace pelmorin {
 namespace {
 
 TEST(CellMapper, MappingOnlyChangedCellsGivesWhatAWholeMappingGives) {
-  for (const TerminalCharset charset :
-       {TerminalCharset::ascii, TerminalCharset::quadrants, TerminalCharset::sextants}) {
+  for (const Charset charset :
+       {Charset::ascii, Charset::quadrants, Charset::sextants}) {
     const CellMapper mapper(charset);
     testing::StartedChart chart(43200, "06-21-2025");
     CellGrid pieces{}, whole{};
