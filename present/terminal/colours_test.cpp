@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Palette, AnsiColours,
                       AnsiCase{13, "95", "105"},  // light magenta
                       AnsiCase{14, "93", "103"},  // yellow
                       AnsiCase{15, "97", "107"}),  // white
-                         // clang-format on
+                                                                        // clang-format on
                          [](const auto& test) {
                            return "colour" + std::to_string(test.param.colour);
                          });

@@ -30,8 +30,8 @@ ImageLayout layoutImage(const ImageArea& area) {
   const std::int64_t terminalWide =
       std::max(1, area.columns) * static_cast<std::int64_t>(cellWidth);
   const std::int64_t terminalTall = rows * static_cast<std::int64_t>(cellHeight);
-  std::int64_t spaceWide = terminalWide;
-  std::int64_t spaceTall = terminalTall;
+  std::int64_t spaceWide = std::min<std::int64_t>(terminalWide, largestImage);
+  std::int64_t spaceTall = std::min<std::int64_t>(terminalTall, largestImage);
   if (area.limit) {
     spaceWide = std::min<std::int64_t>(spaceWide, std::max(1, area.limit->width));
     spaceTall = std::min<std::int64_t>(spaceTall, std::max(1, area.limit->height));

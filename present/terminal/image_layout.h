@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct ImageArea {
   bool keepLastRow = false;        // the image must end above the last row (else it scrolls)
   std::optional<PixelSize> limit;  // the largest image the terminal takes
 };
+
+// Asked between the rows of an image being built: true when the chart is
+// to end, so that no image, however large, holds up the end. The image is
+// then left unfinished and the next one is drawn in full.
+using StopAsked = std::function<bool()>;
 
 // The 4:3 shape, as large as the area allows. Where that shape would leave
 // out picture columns (or rows) that the area has room for, the image keeps

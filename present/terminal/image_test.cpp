@@ -67,10 +67,11 @@ class ImageTerminal {
   }
 
   // The bytes of the frame; it is shown on the tests' terminal as well.
-  std::string show(const Picture& picture) {
+  std::string show(const Picture& picture, const StopAsked& stop = {}) {
     std::string body;
-    if (protocol_ == Protocol::kitty) kitty_.encode(picture, body);
-    else sixel_.encode(picture, body);
+    const bool whole = protocol_ == Protocol::kitty ? kitty_.encode(picture, body, stop)
+                                                    : sixel_.encode(picture, body, stop);
+    EXPECT_EQ(whole, !stop || !stop());
     if (!body.empty()) screen_.feed(synchronizedFrame(body, ""));
     return body;
   }
@@ -119,6 +120,22 @@ TEST_P(ImageProtocol, AnUnchangedPictureSendsNothing) {
   EXPECT_EQ(image.show(picture), "");
   picture.at(6, 5) = 12;
   EXPECT_NE(image.show(picture), "");
+  EXPECT_EQ(image.difference(picture), "");
+}
+
+// Asked to stop between rows, an encoder leaves its bytes as they were, and
+// the next picture is drawn in full.
+TEST_P(ImageProtocol, AStopBetweenRowsLeavesNothingHalfDrawn) {
+  ImageTerminal image(GetParam(), {80, 30, {10, 20}});
+  Picture picture;
+  for (int x = 0; x < screenWidth; ++x) picture.at(x, 50) = 10;
+  image.show(picture);
+  picture.at(100, 100) = 12;
+  int rowsLeft = 3;
+  EXPECT_EQ(image.show(picture, [&] { return --rowsLeft < 0; }), "");
+  EXPECT_LT(rowsLeft, 0) << "asked between rows";
+  const std::string whole = image.show(picture);
+  EXPECT_NE(whole.find(clearScreenSequence), std::string::npos) << "drawn in full";
   EXPECT_EQ(image.difference(picture), "");
 }
 
@@ -250,7 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"byTheCell", {160, 46, {10, 20}, false, true, {}}, {20, 0, 0, 0, 1200, 900}},
         // The terminal's largest image bounds it.
         LayoutCase{"limited", {160, 46, {10, 20}, false, true, PixelSize{1000, 600}},
-                   {40, 8, 0, 0, 800, 600}}),
+                   {40, 8, 0, 0, 800, 600}},
+        // 76800 x 25600 pixels of terminal: no image beyond 4096 either way.
+        LayoutCase{"boundedWhateverTheTerminal", {300, 100, {256, 256}, true, false, {}},
+                   {142, 44, 0, 0, 4096, 3072}}),
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 

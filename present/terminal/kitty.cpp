@@ -47,9 +47,9 @@ void KittyEncoder::setLayout(const ImageLayout& layout) {
   shown_ = false;
 }
 
-void KittyEncoder::encode(const Picture& picture, std::string& out) {
+bool KittyEncoder::encode(const Picture& picture, std::string& out, const StopAsked& stop) {
   const bool redraw = !shown_;
-  if (!redraw && picture == previous_) return;
+  if (!redraw && picture == previous_) return true;
   // Each distinct shown row once, with how many times it repeats.
   const std::size_t width = static_cast<std::size_t>(layout_.width);
   std::size_t distinct = 0;
@@ -58,6 +58,10 @@ void KittyEncoder::encode(const Picture& picture, std::string& out) {
     if (y > 0 && map_.firstRow[y] == map_.firstRow[y - 1] && map_.endRow[y] == map_.endRow[y - 1]) {
       ++repeats_.back();
       continue;
+    }
+    if (stop && stop()) {
+      shown_ = false;
+      return false;
     }
     if (rows_.size() <= distinct) rows_.emplace_back();
     rows_[distinct].resize(width);
@@ -90,6 +94,7 @@ void KittyEncoder::encode(const Picture& picture, std::string& out) {
     out.append(data, at, chunkBytes);
     out += "\x1b\\";
   }
+  return true;
 }
 
 }  // namespace pelmorin

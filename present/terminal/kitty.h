@@ -22,8 +22,8 @@ class KittyEncoder {
   void invalidate() { shown_ = false; }
 
   // Appends the bytes that bring the terminal to this picture; nothing when
-  // it already shows it.
-  void encode(const Picture& picture, std::string& out);
+  // it already shows it. False, with `out` as it was, when `stop` said so.
+  bool encode(const Picture& picture, std::string& out, const StopAsked& stop = {});
 
   // The last image's PNG, for tests and measurements.
   const std::vector<std::uint8_t>& lastPng() const { return png_; }

@@ -35,6 +35,8 @@ constexpr std::chrono::seconds lostAnswer{10};
 // The cell assumed when images are asked for by name and the terminal says
 // nothing of its cells' size.
 constexpr PixelSize assumedCell{8, 16};
+// How often a large image being built looks at the keyboard.
+constexpr std::chrono::milliseconds lookBetweenRows{5};
 
 enum class Mode { cells, kitty, sixel };
 
@@ -178,8 +180,12 @@ class TerminalPresenter final : public Presenter {
         }
         cellEncoder_->encode(cells_, body);
         break;
-      case Mode::kitty: kitty_.encode(newest_, body); break;
-      case Mode::sixel: sixel_.encode(newest_, body); break;
+      case Mode::kitty:
+        if (!kitty_.encode(newest_, body, stopDrawing_)) return;
+        break;
+      case Mode::sixel:
+        if (!sixel_.encode(newest_, body, stopDrawing_)) return;
+        break;
     }
     fresh_ = false;
     if (body.empty()) return;
@@ -188,6 +194,19 @@ class TerminalPresenter final : public Presenter {
     flow_.sent(frame.size());
     lastProgress_ = now;
     session_->send(frame);
+  }
+
+  // Between an image's rows: reads the keyboard (and writes what waits) now
+  // and then, so that Escape or a stop signal ends even the largest image.
+  bool drawingShouldStop() {
+    const Clock::time_point now = Clock::now();
+    if (now - lastLook_ >= lookBetweenRows) {
+      lastLook_ = now;
+      std::string bytes;
+      session_->waitForInput(std::chrono::nanoseconds::zero(), bytes);
+      takeInput(bytes, Clock::now());
+    }
+    return endRequested() || keys_.escapeIsNext();
   }
 
   void handleSignals() {
@@ -249,6 +268,8 @@ class TerminalPresenter final : public Presenter {
   Clock::time_point lastProgress_{};
   bool ended_ = false;
   int signal_ = 0;
+  Clock::time_point lastLook_{};
+  const StopAsked stopDrawing_ = [this] { return drawingShouldStop(); };
 };
 
 }  // namespace

@@ -90,11 +90,11 @@ void noteControlSequence(TerminalAnswers& answers, std::string_view body) {
       answers.sixel = true;
   } else if (final == 'n' && parameters == "0") {
     answers.status = true;
-  } else if (final == 't' && numbers.size() == 3 && numbers[0] == 6 && numbers[1] > 0 &&
-             numbers[2] > 0) {
-    answers.cell = PixelSize{numbers[2], numbers[1]};
+  } else if (final == 't' && numbers.size() == 3 && numbers[0] == 6) {
+    if (const PixelSize cell{numbers[2], numbers[1]}; isCellSize(cell)) answers.cell = cell;
   } else if (final == 'S' && startsWith(parameters, "?2;0;") && numbers.size() == 4 &&
-             numbers[2] > 0 && numbers[3] > 0) {
+             numbers[2] > 0 && numbers[3] > 0 && numbers[2] <= largestImage &&
+             numbers[3] <= largestImage) {
     answers.sixelLimit = PixelSize{numbers[2], numbers[3]};
   }
 }
@@ -217,10 +217,17 @@ bool acknowledges(const TerminalChoice& choice, const TerminalReport& report) {
   return false;
 }
 
+bool isCellSize(PixelSize size) {
+  return size.width >= 1 && size.height >= 1 && size.width <= largestCell &&
+         size.height <= largestCell;
+}
+
 std::optional<PixelSize> cellPixels(int columns, int rows, PixelSize windowPixels,
                                     const TerminalAnswers& answers) {
-  if (columns > 0 && rows > 0 && windowPixels.width >= columns && windowPixels.height >= rows)
-    return PixelSize{windowPixels.width / columns, windowPixels.height / rows};
+  if (columns > 0 && rows > 0) {
+    const PixelSize cell{windowPixels.width / columns, windowPixels.height / rows};
+    if (isCellSize(cell)) return cell;
+  }
   return answers.cell;
 }
 

@@ -22,6 +22,13 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
+// No terminal has cells or takes images larger than these: a size beyond
+// them, from an answer or the window size, is taken as no size at all, so
+// that no answer can make an image that eats memory and time.
+inline constexpr int largestCell = 256;
+inline constexpr int largestImage = 4096;
+bool isCellSize(PixelSize size);
+
 struct TerminalEnvironment {
   std::string term;          // TERM
   std::string colorterm;     // COLORTERM

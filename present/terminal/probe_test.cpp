@@ -189,6 +189,22 @@ TEST(CellPixels, ComeFromTheWindowSizeElseTheTerminalsAnswer) {
   EXPECT_FALSE(cellPixels(80, 24, {0, 0}, answers).has_value());
   answers.cell = PixelSize{9, 20};
   EXPECT_EQ(cellPixels(80, 24, {0, 0}, answers), (PixelSize{9, 20}));
+  // A window size that no screen has is no word on the cells.
+  EXPECT_EQ(cellPixels(80, 24, {65535, 65535}, answers), (PixelSize{9, 20}));
+  EXPECT_EQ(cellPixels(1, 1, {256, 256}, answers), (PixelSize{256, 256}));
+}
+
+// Beyond the bounds an answer is no answer: no cell is larger than 256
+// pixels, no image larger than 4096.
+TEST(TerminalAnswers, BeyondTheBoundsAreNoAnswer) {
+  EXPECT_EQ(answered({{'[', "6;256;256t"}}).cell, (PixelSize{256, 256}));
+  EXPECT_EQ(answered({{'[', "6;1;1t"}}).cell, (PixelSize{1, 1}));
+  for (const char* size : {"6;99999;99999t", "6;20;257t", "6;257;10t", "6;0;9t", "6;20;0t",
+                           "6;99999999999999999999;9t"})
+    EXPECT_FALSE(answered({{'[', size}}).cell.has_value()) << size;
+  EXPECT_EQ(answered({{'[', "?2;0;4096;4096S"}}).sixelLimit, (PixelSize{4096, 4096}));
+  EXPECT_FALSE(answered({{'[', "?2;0;4097;100S"}}).sixelLimit.has_value());
+  EXPECT_FALSE(answered({{'[', "?2;0;100;99999S"}}).sixelLimit.has_value());
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void SixelEncoder::setLayout(const ImageLayout& layout, int cellHeight) {
   shown_ = false;
 }
 
-void SixelEncoder::encode(const Picture& picture, std::string& out) {
+bool SixelEncoder::encode(const Picture& picture, std::string& out, const StopAsked& stop) {
   const bool redraw = !shown_;
   std::array<bool, screenHeight> changed{};
   bool any = redraw;
@@ -56,9 +56,8 @@ void SixelEncoder::encode(const Picture& picture, std::string& out) {
                                        &previous_.pixels[y * screenWidth], screenWidth) != 0;
     any = any || changed[y];
   }
-  if (!any) return;
-  previous_ = picture;
-  shown_ = true;
+  if (!any) return true;
+  const std::size_t before = out.size();
   if (redraw) out += clearScreenSequence;
 
   // The shown rows from the top of each terminal row, as far as the image goes.
@@ -77,13 +76,21 @@ void SixelEncoder::encode(const Picture& picture, std::string& out) {
     }
     int last = row;
     while (last + 1 < rows && rowChanged(last + 1)) ++last;
-    appendImage(picture, row * cellHeight_, std::min(layout_.height, (last + 1) * cellHeight_) - 1,
-                out);
+    if (!appendImage(picture, row * cellHeight_,
+                     std::min(layout_.height, (last + 1) * cellHeight_) - 1, out, stop)) {
+      out.resize(before);
+      shown_ = false;
+      return false;
+    }
     row = last + 1;
   }
+  previous_ = picture;
+  shown_ = true;
+  return true;
 }
 
-void SixelEncoder::appendImage(const Picture& picture, int first, int last, std::string& out) {
+bool SixelEncoder::appendImage(const Picture& picture, int first, int last, std::string& out,
+                               const StopAsked& stop) {
   out += "\x1b[" + std::to_string(layout_.row + first / cellHeight_ + 1) + ';' +
          std::to_string(layout_.column + 1) + 'H';
   // 1:1 pixels; what no colour paints stays as it was.
@@ -91,10 +98,12 @@ void SixelEncoder::appendImage(const Picture& picture, int first, int last, std:
       "\x1bP0;1;0q\"1;1;" + std::to_string(layout_.width) + ';' + std::to_string(last - first + 1);
   unsigned defined = 0;
   for (int band = first; band <= last; band += bandRows) {
+    if (stop && stop()) return false;
     if (band > first) out += '-';
     appendBand(picture, band, std::min(last + 1, band + bandRows), defined, out);
   }
   out += "\x1b\\";
+  return true;
 }
 
 // Each colour of the band in one pass across it; a pass stops after its

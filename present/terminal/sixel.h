@@ -23,13 +23,14 @@ class SixelEncoder {
   void invalidate() { shown_ = false; }
 
   // Appends the bytes that bring the terminal to this picture; nothing when
-  // it already shows it.
-  void encode(const Picture& picture, std::string& out);
+  // it already shows it. False, with `out` as it was, when `stop` said so.
+  bool encode(const Picture& picture, std::string& out, const StopAsked& stop = {});
 
  private:
   // One image of the shown rows first to last (inclusive), drawn from the
-  // terminal row it starts on.
-  void appendImage(const Picture& picture, int first, int last, std::string& out);
+  // terminal row it starts on; false when `stop` said so.
+  bool appendImage(const Picture& picture, int first, int last, std::string& out,
+                   const StopAsked& stop);
   void appendBand(const Picture& picture, int first, int end, unsigned& defined, std::string& out);
 
   ImageLayout layout_;

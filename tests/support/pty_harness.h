@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -38,6 +39,10 @@ struct TerminalPersona {
   int sixelWidth = 0;               // answers the sixel geometry query, when set
   int sixelHeight = 0;
   std::string colourReport;  // the answer to DECRQSS of SGR, e.g. "1$r0;38:2::1:2:3m"
+  // A link's delay: each answer leaves this long after its query was read.
+  std::chrono::milliseconds answerDelay{0};
+  // A jittery link: each answer's bytes come apart, this long after each other.
+  std::chrono::milliseconds answerByteGap{0};
 };
 
 // The persona of a terminal that shows sixel images, with cells of 10 x 20.
@@ -71,6 +76,8 @@ struct PtyChild {
   rusage usage{};             // the child's resource use, once it has ended
   TerminalPersona persona;    // how the terminal answers
   std::size_t answered = 0;   // output read up to here has been answered
+  // Answers on their way, with when they reach the program.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> answers;
 
   PtyChild() = default;
   PtyChild(const PtyChild&) = delete;
@@ -86,6 +93,7 @@ struct PtyChild {
     std::swap(usage, other.usage);
     std::swap(persona, other.persona);
     std::swap(answered, other.answered);
+    std::swap(answers, other.answers);
     return *this;
   }
   ~PtyChild() {
@@ -198,6 +206,34 @@ inline char processState(pid_t pid) {
 
 inline void writeToChild(const PtyChild& child, std::string_view bytes);
 
+// Sends an answer as the persona's link carries it: now, or later.
+inline void answer(PtyChild& child, const std::string& bytes) {
+  const TerminalPersona& p = child.persona;
+  if (p.answerDelay.count() == 0 && p.answerByteGap.count() == 0 && child.answers.empty()) {
+    writeToChild(child, bytes);
+    return;
+  }
+  auto at = std::chrono::steady_clock::now() + p.answerDelay;
+  if (!child.answers.empty()) at = std::max(at, child.answers.back().first);
+  if (p.answerByteGap.count() == 0) {
+    child.answers.emplace_back(at, bytes);
+    return;
+  }
+  for (const char byte : bytes) {
+    child.answers.emplace_back(at, std::string(1, byte));
+    at += p.answerByteGap;
+  }
+}
+
+// Sends the answers whose time has come.
+inline void deliverAnswers(PtyChild& child) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!child.answers.empty() && child.answers.front().first <= now) {
+    writeToChild(child, child.answers.front().second);
+    child.answers.pop_front();
+  }
+}
+
 // Answers every query in the output read since the last call, in order.
 inline void answerQueries(PtyChild& child) {
   const TerminalPersona& p = child.persona;
@@ -231,7 +267,7 @@ inline void answerQueries(PtyChild& child) {
         if (end == std::string_view::npos) cut = true;
         length = end + 2;
       }
-      if (!cut && !answer.empty()) writeToChild(child, answer);
+      if (!cut && !answer.empty()) testing::answer(child, answer);
       break;
     }
     if (cut) break;  // the rest is still to come
@@ -252,11 +288,17 @@ inline bool readUntil(PtyChild& child, const std::function<bool(const std::strin
                       std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!done(child.output)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
+    deliverAnswers(child);
+    const auto now = std::chrono::steady_clock::now();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
     if (left.count() <= 0) return false;
+    left = std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(50));
+    if (!child.answers.empty())
+      left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(
+                                std::max(child.answers.front().first - now,
+                                         std::chrono::steady_clock::duration::zero())));
     pollfd ready{child.master, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 50))) <= 0) continue;
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[4096];
     const ssize_t n = read(child.master, buffer, sizeof buffer);
     if (n > 0) {
