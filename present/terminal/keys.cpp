@@ -1,5 +1,7 @@
 #include "present/terminal/keys.h"
 
+#include <algorithm>
+
 namespace pelmorin {
 namespace {
 
@@ -75,19 +77,49 @@ int firstNumber(const std::string& parameters) {
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   for (const char ch : bytes) {
-    if (state_ != State::ground && now - lastByte_ >= waitNow()) settle();
-    takeByte(static_cast<unsigned char>(ch));
+    const auto byte = static_cast<unsigned char>(ch);
+    // No control sequence holds an Escape: in the middle of an answer it is
+    // the key, pressed while the answer was on its way.
+    if (byte == escapeByte && state_ == State::csi && mayBeAnswer(now)) {
+      push(escapeKeyText);
+      continue;
+    }
+    if (state_ != State::ground && now - lastByte_ >= waitNow() &&
+        !(mayBeAnswer(now) && carriesAnswerOn(byte)))
+      settle();
+    takeByte(byte);
     lastByte_ = now;
   }
 }
 
 void KeyDecoder::expire(Clock::time_point now) {
-  if (state_ != State::ground && now - lastByte_ >= waitNow()) settle();
+  if (state_ != State::ground && now - lastByte_ >= waitNow() && !mayBeAnswer(now)) settle();
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   if (state_ == State::ground) return std::nullopt;
-  return lastByte_ + waitNow();
+  const Clock::time_point settles = lastByte_ + waitNow();
+  if (mayBeAnswer(settles)) return std::max(settles, *answerDueBy_);
+  return settles;
+}
+
+// Answers are control sequences and strings, never SS3 or the console's
+// function keys.
+bool KeyDecoder::mayBeAnswer(Clock::time_point now) const {
+  if (!answerDueBy_ || now >= *answerDueBy_) return false;
+  return state_ == State::escape || state_ == State::csi || state_ == State::stringStart ||
+         state_ == State::string || state_ == State::stringEscape;
+}
+
+bool KeyDecoder::carriesAnswerOn(unsigned char byte) const {
+  switch (state_) {
+    case State::escape: return byte == '[' || startsString(byte);
+    case State::csi: return isParameterOrIntermediate(byte) || isFinal(byte);
+    case State::stringStart:
+    case State::string:
+    case State::stringEscape: return true;
+    default: return false;
+  }
 }
 
 std::chrono::milliseconds KeyDecoder::waitNow() const {

@@ -48,8 +48,17 @@ class KeyDecoder {
   static constexpr std::size_t longestReport = 1024;
 
   // Takes bytes read at `now`. A byte that follows an Escape or an unfinished
-  // sequence by its wait or more does not continue it.
+  // sequence by its wait or more does not continue it, unless an answer is
+  // due and the byte carries on what may be its beginning.
   void feed(std::string_view bytes, Clock::time_point now);
+
+  // Until `dueBy` the terminal owes us an answer, which a slow link may
+  // deliver in pieces however far apart: an Escape (or the start of a
+  // sequence) that may be its beginning waits for the rest until then. An
+  // Escape key pressed meanwhile is still one, once the answer's own Escape
+  // or any other key follows it, or `dueBy` has passed. Nothing: no answer
+  // is due.
+  void expectAnswer(std::optional<Clock::time_point> dueBy) { answerDueBy_ = dueBy; }
 
   // Settles a waiting Escape or unfinished sequence once its wait has passed
   // since its last byte; call it when time passes without bytes.
@@ -90,6 +99,10 @@ class KeyDecoder {
   void takeString(unsigned char byte);
   void takeStringEscape(unsigned char byte);
   std::chrono::milliseconds waitNow() const;
+  // Whether what waits may be the beginning of an answer due at `now`, and
+  // whether `byte` would carry it on.
+  bool mayBeAnswer(Clock::time_point now) const;
+  bool carriesAnswerOn(unsigned char byte) const;
   void settle();
   void finishCsi(unsigned char final);
   void finishString();
@@ -101,6 +114,7 @@ class KeyDecoder {
   std::string parameters_;  // the sequence's parameter bytes, or the string's text
   char introducer_ = 0;     // of the string being read
   Clock::time_point lastByte_{};
+  std::optional<Clock::time_point> answerDueBy_;
   KeyQueue keys_;
   std::deque<TerminalReport> reports_;
 };

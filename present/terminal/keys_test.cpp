@@ -169,6 +169,61 @@ TEST(KeyDecoder, AnAnswerSplitAcrossSlowReadsStaysWhole) {
   EXPECT_EQ(decoder.takeReport(), (TerminalReport{'_', "Gi=31;OK"}));
 }
 
+// While an answer is due: bytes read at these times after the first, then
+// time passes to `settled`; the keys and reports that come out.
+struct DueCase {
+  const char* name;
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> reads;
+  std::chrono::milliseconds settled;
+  std::vector<std::string> keys;
+  std::vector<TerminalReport> reports;
+};
+
+void PrintTo(const DueCase& c, std::ostream* out) { *out << c.name; }
+
+class AnswerDue : public ::testing::TestWithParam<DueCase> {};
+
+// The answer is due within a second.
+TEST_P(AnswerDue, PiecesOfTheAnswerMakeItWholeAndEscapeStaysAKey) {
+  const DueCase& c = GetParam();
+  KeyDecoder decoder;
+  decoder.expectAnswer(start + 1s);
+  for (const auto& [at, bytes] : c.reads) {
+    decoder.expire(start + at);
+    decoder.feed(bytes, start + at);
+  }
+  decoder.expire(start + c.settled);
+  EXPECT_EQ(drain(decoder), c.keys);
+  std::vector<TerminalReport> reports;
+  while (decoder.hasReport()) reports.push_back(decoder.takeReport());
+  EXPECT_EQ(reports, c.reports);
+}
+
+const TerminalReport statusAnswer{'[', "0n"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, AnswerDue,
+    // clang-format off
+    ::testing::Values(
+        DueCase{"escapeThenTheRest", {{0ms, "\x1b"}, {200ms, "[0n"}}, 300ms, {}, {statusAnswer}},
+        DueCase{"byteByByte", {{0ms, "\x1b"}, {100ms, "["}, {200ms, "0"}, {900ms, "n"}}, 950ms,
+                {}, {statusAnswer}},
+        DueCase{"aStringInPieces", {{0ms, "\x1b"}, {300ms, "_Gi=31;OK"}, {600ms, "\x1b"}, {900ms, "\\"}},
+                950ms, {}, {{'_', "Gi=31;OK"}}},
+        // Still waiting: nothing yet.
+        DueCase{"escapeWaitsWhileDue", {{0ms, "\x1b"}}, 500ms, {}, {}},
+        DueCase{"escapeSettlesOnceNoLongerDue", {{0ms, "\x1b"}}, 1s, {"\x1b"}, {}},
+        DueCase{"escapeBeforeTheWholeAnswer", {{0ms, "\x1b"}, {200ms, "\x1b[0n"}}, 300ms,
+                {"\x1b"}, {statusAnswer}},
+        DueCase{"escapeBeforeTheAnswersPieces", {{0ms, "\x1b"}, {200ms, "\x1b"}, {400ms, "[0n"}},
+                500ms, {"\x1b"}, {statusAnswer}},
+        DueCase{"escapeInTheMiddleOfTheAnswer", {{0ms, "\x1b["}, {100ms, "\x1b"}, {110ms, "0"}, {200ms, "n"}},
+                300ms, {"\x1b"}, {statusAnswer}},
+        DueCase{"escapeThenAKey", {{0ms, "\x1b"}, {200ms, "q"}}, 300ms, {"\x1b", "q"}, {}},
+        DueCase{"altKeyStillQuick", {{0ms, "\x1bq"}}, 100ms, {alt('q')}, {}}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST(KeyDecoder, AStringThatNeverEndsIsDroppedAndKeysFollow) {
   KeyDecoder decoder;
   decoder.feed("\x1bP" + std::string(5000, 'z'), start);

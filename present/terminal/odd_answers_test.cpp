@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include <sys/wait.h>
+
 #include "present/terminal/output.h"
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"
@@ -75,6 +77,78 @@ INSTANTIATE_TEST_SUITE_P(Answers, HugeSizes,
         HugeCase{"sixelLargestCellOnAWideScreen", 256, 256, 300, 100, false, Graphics::sixel}),
                          // clang-format on
                          [](const auto& test) { return std::string(test.param.name); });
+
+int framesIn(const std::string& output) {
+  int frames = 0;
+  for (auto at = output.find(frameEnd); at != std::string::npos; at = output.find(frameEnd, at + 1))
+    ++frames;
+  return frames;
+}
+
+// Reads (and answers) for `span`; the frames that ended in it.
+int framesDuring(PtyChild& child, std::chrono::milliseconds span) {
+  testing::clearOutput(child);
+  testing::readUntil(
+      child, [](const std::string&) { return false; }, span);
+  return framesIn(child.output);
+}
+
+PtyChild animatedLoop(const testing::TerminalPersona& persona) {
+  return testing::startInPty(
+      80, 25, [](int fd) { return testing::frameLoop(fd, {}, -1, true); }, persona);
+}
+
+void expectEndedByEscape(PtyChild& child) {
+  testing::writeToChild(child, "\x1b");
+  const auto status = testing::waitForExit(child, 5s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == testing::endedByEscape);
+  EXPECT_EQ(testing::readReport(child), "") << "no answer came out as a key";
+  EXPECT_TRUE(child.output.ends_with(terminalLeaveSequence));
+}
+
+// A jittery link: every answer, at start-up and after each frame, comes a
+// byte at a time, 40 ms apart. Its Escape is never taken for the key.
+TEST(TerminalPresenter, AnswersInPiecesNeverEndTheChart) {
+  testing::TerminalPersona persona;
+  persona.answerByteGap = 40ms;
+  PtyChild child = animatedLoop(persona);
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  EXPECT_GT(framesDuring(child, 2s), 5) << "frames go on";
+  int status = 0;
+  EXPECT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "still running";
+  expectEndedByEscape(child);
+}
+
+// Answers 0.3 s late with room for everything: each frame still goes, a
+// round trip's worth of them on their way at once.
+TEST(TerminalPresenter, ADistantLinkKeepsThePace) {
+  testing::TerminalPersona persona;
+  persona.answerDelay = 300ms;
+  PtyChild child = animatedLoop(persona);
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  testing::readUntil(
+      child, [](const std::string&) { return false; }, 2s);
+  const int frames = framesDuring(child, 3s);
+  RecordProperty("framesPerSecondAtAThirdOfASecond", std::to_string(frames / 3.0));
+  EXPECT_GE(frames, 0.9 * 60 * 3) << "of 60 a second";
+  expectEndedByEscape(child);
+}
+
+// A terminal that answered at first and then stops: within two seconds the
+// frames go on by time.
+TEST(TerminalPresenter, ATerminalThatStopsAnsweringStillGetsFrames) {
+  PtyChild child = animatedLoop({});
+  ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+  testing::readUntil(
+      child, [](const std::string&) { return false; }, 500ms);
+  child.persona.answersStatus = false;
+  child.persona.attributes = "";
+  testing::readUntil(
+      child, [](const std::string&) { return false; }, 2s);
+  EXPECT_GE(framesDuring(child, 1s), 30) << "of 60 a second";
+  expectEndedByEscape(child);
+}
 
 }  // namespace
 }  // namespace pelmorin

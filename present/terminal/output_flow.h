@@ -1,16 +1,21 @@
 // How many frames may be on their way to the terminal. Each frame ends with
 // a query the terminal answers only once it has taken every byte before it,
-// so an answer acknowledges the oldest frame still on its way. A new frame
-// goes out while the bytes on their way are no more than the link carried in
-// the last half second: on a slow link that keeps the newest frame less than
-// about a second from the screen, and frames that find the link busy are
-// dropped; on a fast one frames follow without waiting for each answer.
-// Pure: it is told what was sent and acknowledged, and when.
+// so an answer acknowledges the oldest frame still on its way, and tells how
+// long the round trip took. A new frame goes out while the bytes on their
+// way are no more than the link carries in half a second plus its shortest
+// round trip, at the rate it carried lately: on a slow link that keeps the
+// newest frame less than about a second from the screen, frames that find
+// the link busy being dropped; on a distant one with room enough every frame
+// goes, a round trip's worth of them on their way at once. A terminal that
+// stops answering gets frames paced by time, as one that never answered,
+// until it answers again. Pure: it is told what was sent and acknowledged,
+// and when.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <utility>
 
 namespace pelmorin {
@@ -19,30 +24,49 @@ class OutputFlow {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // What the link is allowed to hold beyond a round trip's worth.
   static constexpr std::chrono::milliseconds window{500};
-  static constexpr std::size_t mostFramesOnTheirWay = 8;
+  // How long frames may go unanswered before the terminal is taken to have
+  // stopped answering.
+  static constexpr std::chrono::seconds silenceAllowed{2};
+  static constexpr std::size_t mostFramesOnTheirWay = 256;
 
   // acknowledged: the terminal answers the frames' query; without it only
   // the terminal's own buffer holds frames back.
   explicit OutputFlow(bool acknowledged) : acknowledged_(acknowledged) {}
 
+  // A round trip measured apart from the frames (the start-up queries).
+  void noteRoundTrip(Clock::duration roundTrip);
+
   // Whether a frame of about `bytes` may go out now.
   bool maySend(std::size_t bytes, Clock::time_point now);
-  void sent(std::size_t bytes);
+  void sent(std::size_t bytes, Clock::time_point now);
   void acknowledge(Clock::time_point now);
   // Forgets the frames on their way (their answers may never come).
   void reset();
 
   std::size_t framesOnTheirWay() const { return onTheirWay_.size(); }
+  // Until when an answer is owed; nothing when none is (or the terminal
+  // no longer answers).
+  std::optional<Clock::time_point> answerDueBy() const;
+  // The terminal stopped answering: frames go by time alone.
+  bool pacedByTime() const { return !acknowledged_ || silent_; }
 
  private:
+  struct Frame {
+    Clock::time_point sent;
+    std::size_t bytes;
+  };
   void forgetBefore(Clock::time_point now);
 
   bool acknowledged_;
-  std::deque<std::size_t> onTheirWay_;
+  bool silent_ = false;
+  std::deque<Frame> onTheirWay_;
   std::size_t bytesOnTheirWay_ = 0;
   std::deque<std::pair<Clock::time_point, std::size_t>> carried_;  // acknowledged lately
   std::size_t bytesCarried_ = 0;
+  std::optional<Clock::duration> shortestRoundTrip_;
+  Clock::time_point lastAnswer_{};  // or the first frame sent since
 };
 
 }  // namespace pelmorin

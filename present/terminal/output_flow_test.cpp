@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <deque>
 
@@ -10,61 +12,127 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = OutputFlow::Clock;
+
 const Clock::time_point start{};
 
 TEST(OutputFlow, WithoutAnswersEveryFrameMayGo) {
   OutputFlow flow(false);
   for (int i = 0; i < 100; ++i) {
     EXPECT_TRUE(flow.maySend(1000, start));
-    flow.sent(1000);
+    flow.sent(1000, start);
   }
+  EXPECT_TRUE(flow.pacedByTime());
 }
 
 TEST(OutputFlow, OneFrameGoesFirstAndTheNextWaitsForWhatTheLinkCarried) {
   OutputFlow flow(true);
   EXPECT_TRUE(flow.maySend(500, start));
-  flow.sent(500);
+  flow.sent(500, start);
   EXPECT_FALSE(flow.maySend(500, start)) << "nothing is known of the link yet";
   flow.acknowledge(start + 10ms);
   EXPECT_TRUE(flow.maySend(500, start + 10ms)) << "nothing on its way";
-  flow.sent(500);
-  EXPECT_FALSE(flow.maySend(500, start + 11ms)) << "500 on the way, 500 carried: no room";
+  flow.sent(500, start + 10ms);
+  EXPECT_FALSE(flow.maySend(600, start + 11ms)) << "500 on the way, 500 and a bit carried";
   flow.acknowledge(start + 20ms);
-  flow.sent(400);
+  flow.sent(400, start + 20ms);
   EXPECT_TRUE(flow.maySend(400, start + 21ms)) << "800 on the way of the 1000 carried lately";
-  flow.sent(400);
+  flow.sent(400, start + 21ms);
   EXPECT_FALSE(flow.maySend(400, start + 22ms));
 }
 
-// On a slow link what was carried half a second ago no longer counts, so
-// the bytes on their way stay within what half a second carries.
-TEST(OutputFlow, ASlowLinkKeepsLittleOnItsWay) {
+// A link of some delay and rate, and frames offered at 60 a second: the
+// share of them that went, and the most seconds a frame took to arrive.
+struct LinkCase {
+  const char* name;
+  std::chrono::milliseconds delay;  // there and back
+  double bytesPerSecond;            // 0: as fast as frames come
+  double leastShareSent;
+  double mostSecondsBehind;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class Link : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(Link, KeepsThePaceItCanCarryAndStaysNearTheNow) {
+  const LinkCase& c = GetParam();
   OutputFlow flow(true);
-  Clock::time_point now = start;
-  std::size_t mostOnTheWay = 0;
-  std::size_t onTheWay = 0;
-  // 2,000 bytes a second, frames of 300 bytes offered every 16 ms.
+  flow.noteRoundTrip(c.delay + 1ms);  // the start-up queries' round trip
+  constexpr std::size_t frameBytes = 300;
+  std::deque<std::pair<Clock::time_point, Clock::time_point>> arrivals;  // sent, answered
   Clock::time_point linkFree = start;
-  std::deque<Clock::time_point> arrivals;
-  for (int step = 0; step < 2000; ++step, now += 16ms) {
-    while (!arrivals.empty() && arrivals.front() <= now) {
-      flow.acknowledge(arrivals.front());
+  int offered = 0;
+  int sent = 0;
+  double behind = 0;
+  const Clock::time_point warm = start + 5s;
+  for (Clock::time_point now = start; now < start + 30s; now += 16667us) {
+    while (!arrivals.empty() && arrivals.front().second <= now) {
+      flow.acknowledge(arrivals.front().second);
+      if (arrivals.front().first >= warm)
+        behind = std::max(
+            behind, std::chrono::duration<double>(arrivals.front().second - arrivals.front().first)
+                        .count());
       arrivals.pop_front();
-      onTheWay -= 300;
     }
-    if (!flow.maySend(300, now)) continue;
-    flow.sent(300);
-    onTheWay += 300;
-    linkFree = std::max(linkFree, now) + 150ms;
-    arrivals.push_back(linkFree);
-    mostOnTheWay = std::max(mostOnTheWay, onTheWay);
+    if (now >= warm) ++offered;
+    if (!flow.maySend(frameBytes, now)) continue;
+    flow.sent(frameBytes, now);
+    if (now >= warm) ++sent;
+    Clock::time_point arrives = now;
+    if (c.bytesPerSecond > 0) {
+      linkFree = std::max(linkFree, now) +
+                 std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(frameBytes / c.bytesPerSecond));
+      arrives = linkFree;
+    }
+    arrivals.emplace_back(now, arrives + c.delay);
   }
-  EXPECT_LE(mostOnTheWay, 1200u) << "at most about half a second's bytes and one frame";
+  EXPECT_GE(static_cast<double>(sent) / offered, c.leastShareSent);
+  EXPECT_LE(behind, c.mostSecondsBehind);
+  EXPECT_FALSE(flow.pacedByTime()) << "the terminal answered all along";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, Link,
+    // clang-format off
+    ::testing::Values(
+        LinkCase{"near", 1ms, 0, 0.99, 0.1},
+        LinkCase{"ocean", 150ms, 0, 0.99, 0.2},
+        LinkCase{"transatlanticSsh", 300ms, 0, 0.99, 0.35},
+        LinkCase{"farAway", 600ms, 0, 0.99, 0.65},
+        // 2,000 bytes a second carries a frame in 150 ms: most are dropped.
+        LinkCase{"slow", 1ms, 2000, 0.05, 1.0},
+        LinkCase{"slowAndFar", 300ms, 2000, 0.05, 1.3},
+        // Room for half the frames.
+        LinkCase{"halfTheRate", 100ms, 9000, 0.4, 1.0}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A terminal that stops answering: within two seconds frames go by time,
+// and an answer brings the acknowledgements back.
+TEST(OutputFlow, ATerminalThatStopsAnsweringIsPacedByTimeUntilItAnswers) {
+  OutputFlow flow(true);
+  flow.sent(300, start);
+  flow.acknowledge(start + 20ms);
+  flow.sent(300, start + 100ms);
+  EXPECT_EQ(flow.answerDueBy(), start + 100ms + 2s);
+  EXPECT_FALSE(flow.maySend(300, start + 1s));
+  EXPECT_FALSE(flow.pacedByTime());
+  EXPECT_TRUE(flow.maySend(300, start + 2200ms));
+  EXPECT_TRUE(flow.pacedByTime());
+  EXPECT_FALSE(flow.answerDueBy().has_value()) << "no answer is waited for";
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(flow.maySend(300, start + 2200ms + i * 16ms));
+    flow.sent(300, start + 2200ms + i * 16ms);
+  }
+  EXPECT_LE(flow.framesOnTheirWay(), OutputFlow::mostFramesOnTheirWay);
+  flow.acknowledge(start + 20s);
+  EXPECT_FALSE(flow.pacedByTime()) << "it answers again";
 }
 
 TEST(OutputFlow, ResetForgetsWhatWasOnItsWay) {
   OutputFlow flow(true);
-  flow.sent(100);
+  flow.sent(100, start);
   EXPECT_FALSE(flow.maySend(100, start));
   flow.reset();
   EXPECT_EQ(flow.framesOnTheirWay(), 0u);

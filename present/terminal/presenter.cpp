@@ -30,8 +30,6 @@ constexpr double defaultFramesPerSecond = 60;
 // How long a terminal may take to answer the start-up queries; one that
 // answers nothing in this time answers nothing at all.
 constexpr std::chrono::milliseconds answerWait{1000};
-// A frame unanswered this long is taken as lost, so that frames go on.
-constexpr std::chrono::seconds lostAnswer{10};
 // The cell assumed when images are asked for by name and the terminal says
 // nothing of its cells' size.
 constexpr PixelSize assumedCell{8, 16};
@@ -53,6 +51,7 @@ class TerminalPresenter final : public Presenter {
     mapper_.emplace(choice_.charset);
     cellEncoder_.emplace(EncoderOptions{choice_.depth, choice_.colourText});
     flow_ = OutputFlow(!choice_.acknowledgement.empty());
+    if (startRoundTrip_) flow_.noteRoundTrip(*startRoundTrip_);
     fitToTerminal();
   }
 
@@ -89,15 +88,18 @@ class TerminalPresenter final : public Presenter {
   // end each round come back, keeping any key typed meanwhile.
   void ask(const std::string& queries) {
     const int before = attributeAnswers_;
+    const Clock::time_point start = Clock::now();
     session_->write(queries);
-    const Clock::time_point end = Clock::now() + answerWait;
+    askingUntil_ = Clock::now() + answerWait;
     while (attributeAnswers_ == before && !endRequested()) {
       const Clock::time_point now = Clock::now();
-      if (now >= end) break;
+      if (now >= *askingUntil_) break;
       std::string bytes;
-      session_->waitForInput(end - now, bytes);
+      session_->waitForInput(*askingUntil_ - now, bytes);
       takeInput(bytes, Clock::now());
     }
+    askingUntil_.reset();
+    if (attributeAnswers_ != before && !startRoundTrip_) startRoundTrip_ = Clock::now() - start;
   }
 
   // The answers to the last frames' queries, read before the terminal is
@@ -114,17 +116,16 @@ class TerminalPresenter final : public Presenter {
   }
 
   void takeInput(const std::string& bytes, Clock::time_point now) {
+    keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
     if (!bytes.empty()) keys_.feed(bytes, now);
-    keys_.expire(now);
     while (keys_.hasReport()) {
       const TerminalReport report = keys_.takeReport();
       if (isDeviceAttributes(report)) ++attributeAnswers_;
       noteAnswer(answers_, report);
-      if (acknowledges(choice_, report)) {
-        flow_.acknowledge(now);
-        lastProgress_ = now;
-      }
+      if (acknowledges(choice_, report)) flow_.acknowledge(now);
     }
+    keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
+    keys_.expire(now);
   }
 
   // Chooses cells or an image for the terminal's size now, and draws anew.
@@ -166,7 +167,6 @@ class TerminalPresenter final : public Presenter {
   // link has room for another.
   void sendNewest(Clock::time_point now) {
     if (!fresh_ || tooSmall_ || session_->waitingBytes() > 0 || session_->gone()) return;
-    if (flow_.framesOnTheirWay() > 0 && now - lastProgress_ > lostAnswer) flow_.reset();
     if (!flow_.maySend(lastFrameBytes_, now)) return;
     std::string body;
     switch (mode_) {
@@ -191,8 +191,7 @@ class TerminalPresenter final : public Presenter {
     if (body.empty()) return;
     const std::string frame = synchronizedFrame(body, choice_.acknowledgement);
     lastFrameBytes_ = frame.size();
-    flow_.sent(frame.size());
-    lastProgress_ = now;
+    flow_.sent(frame.size(), now);
     session_->send(frame);
   }
 
@@ -265,7 +264,8 @@ class TerminalPresenter final : public Presenter {
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
   bool tooSmall_ = false;
   std::size_t lastFrameBytes_ = 0;
-  Clock::time_point lastProgress_{};
+  std::optional<Clock::time_point> askingUntil_;  // the start-up queries' answers are due
+  std::optional<Clock::duration> startRoundTrip_;
   bool ended_ = false;
   int signal_ = 0;
   Clock::time_point lastLook_{};
