@@ -370,6 +370,105 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
+// The colours a terminal has, and whether it takes only the plain queries.
+struct ColourRun {
+  const char* name;
+  Environment environment;
+  int colours;  // 0, 8, 16 or 256: no true colour
+  bool plainQueries;
+};
+
+void PrintTo(const ColourRun& c, std::ostream* out) { *out << c.name; }
+
+// Whether the parameters of one SGR set only colours a terminal of that
+// many has (reverse video standing in for them where it has none).
+bool sgrWithin(const std::string& parameters, int colours) {
+  std::vector<int> numbers;
+  std::string number;
+  for (const char ch : parameters + ';') {
+    if (ch != ';') {
+      number += ch;
+      continue;
+    }
+    numbers.push_back(number.empty() ? 0 : std::stoi(number));
+    number.clear();
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const int n = numbers[i];
+    const bool normal = (n >= 30 && n <= 37) || (n >= 40 && n <= 47) || n == 39 || n == 49;
+    const bool bright = (n >= 90 && n <= 97) || (n >= 100 && n <= 107);
+    if (n == 0) continue;
+    if (colours == 0 && n == 7) continue;
+    if (colours >= 8 && normal) continue;
+    if (colours >= 16 && bright) continue;
+    if (colours >= 256 && (n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
+      i += 2;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Every SGR of the output, as its parameters.
+std::vector<std::string> sgrsOf(const std::string& output) {
+  std::vector<std::string> sgrs;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < output.size() && (output[end] < 0x40 || output[end] > 0x7e)) ++end;
+    if (end < output.size() && output[end] == 'm')
+      sgrs.push_back(output.substr(at + 2, end - at - 2));
+  }
+  return sgrs;
+}
+
+class TerminalColours : public ChartInATerminal, public ::testing::WithParamInterface<ColourRun> {};
+
+// Over a whole turn no SGR goes out that the terminal lacks, nor a query it
+// would show (or, in a multiplexer, take for a title); the picture still
+// shows its figures and its clock.
+TEST_P(TerminalColours, AWholeTurnSetsOnlyTheColoursTheTerminalHas) {
+  const ColourRun& c = GetParam();
+  PtyChild chart = startChart({"--display=terminal", "--fps=max", "--frames=2880", "--mute"}, 100,
+                              30, c.environment);
+  const auto status = testing::waitForExit(chart, 60s);
+  ASSERT_TRUE(status) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  int wrong = 0;
+  for (const std::string& sgr : sgrsOf(chart.output))
+    if (!sgrWithin(sgr, c.colours) && ++wrong < 5) ADD_FAILURE() << "SGR " << sgr;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(chart.output.find("\x1b_"), std::string::npos) << "an application string";
+  if (c.plainQueries) {
+    EXPECT_EQ(chart.output.find("\x1bP"), std::string::npos) << "a device control string";
+    EXPECT_EQ(chart.output.find("\x1b[16t"), std::string::npos);
+  }
+  // The last frame as it stood, before the screen was cleared for the shell.
+  testing::TerminalScreen screen(100, 30, 1, 1);
+  screen.feed(chart.output.substr(0, chart.output.rfind(frameEnd) + frameEnd.size()));
+  EXPECT_EQ(screen.faults(), "");
+  const std::string shown = screen.text();
+  EXPECT_NE(shown.find(title), std::string::npos) << shown;
+  EXPECT_NE(shown.find("21 JUN 2026"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, TerminalColours,
+    // clang-format off
+    ::testing::Values(
+        ColourRun{"vt100", {{"TERM", "vt100"}}, 0, true},
+        ColourRun{"vt220", {{"TERM", "vt220"}, {"COLORTERM", "truecolor"}}, 0, true},
+        ColourRun{"xtermMono", {{"TERM", "xterm-mono"}}, 0, true},
+        ColourRun{"ansi", {{"TERM", "ansi"}}, 8, true},
+        ColourRun{"linuxWithKittysHint", {{"TERM", "linux"}, {"KITTY_WINDOW_ID", "1"}}, 16, true},
+        ColourRun{"screenInsideKitty", {{"TERM", "screen"}, {"STY", "1.pts-0.host"},
+                                        {"KITTY_WINDOW_ID", "1"}, {"COLORTERM", "truecolor"}}, 16, true},
+        ColourRun{"tmuxInsideKitty", {{"TERM", "tmux-256color"}, {"TMUX", "/nowhere/tmux,1,0"},
+                                      {"KITTY_WINDOW_ID", "1"}, {"COLORTERM", "truecolor"}}, 256, true}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
 // In the ASCII picture a cell of the chart's text is that character.
 TEST_F(ChartInATerminal, TheAsciiPictureShowsEveryTextCellAsItsOwnCharacter) {
   PtyChild chart =

@@ -42,6 +42,8 @@ std::string parameters(int colour, ColourDepth depth, int normalBase, int bright
     return std::string(rgbLead) + std::to_string((rgb >> 16) & 0xff) + ';' +
            std::to_string((rgb >> 8) & 0xff) + ';' + std::to_string(rgb & 0xff);
   }
+  if (depth == ColourDepth::none) return {};
+  if (depth == ColourDepth::ansi8) return std::to_string(normalBase + ansi8Colour(colour));
   const int ansi = ansiColour(colour);
   return std::to_string(ansi < 8 ? normalBase + ansi : brightBase + ansi - 8);
 }
@@ -58,6 +60,12 @@ ColourDepth colourDepthFrom(const char* colorterm) {
 bool noColourFrom(const char* noColor) { return noColor != nullptr && noColor[0] != '\0'; }
 
 int ansiColour(int colour) { return ansiOf[colour & 15]; }
+
+int ansi8Colour(int colour) {
+  const int ansi = ansiColour(colour);
+  if (ansi == 8) return 7;
+  return ansi & 7;
+}
 
 int paletteEntry(int colour) {
   const std::uint32_t rgb = paletteRgb[colour & 15];

@@ -6,6 +6,8 @@
 namespace pelmorin {
 
 enum class ColourDepth {
+  none,        // no colour at all: lit cells in reverse video
+  ansi8,       // the first 8 of the terminal's own, SGR 30-37: the bright ones as their darker
   ansi16,      // the terminal's own 16 colours, SGR 30-37 / 90-97
   palette256,  // the nearest of the fixed 256-colour palette, SGR 38;5;n
   trueColour   // the palette's exact values, SGR 38;2;r;g;b
@@ -25,8 +27,12 @@ int paletteEntry(int colour);
 // one of ours (where 1 is blue and 4 is red).
 int ansiColour(int colour);
 
+// The ANSI colour of the first 8 nearest to one of ours: the bright ones as
+// their darker, dark grey as light grey so that it stays apart from black.
+int ansi8Colour(int colour);
+
 // The SGR parameters that set the foreground or background to a colour
-// number, e.g. "31" or "48;2;170;85;0".
+// number, e.g. "31" or "48;2;170;85;0"; "" without colours.
 std::string foregroundParameters(int colour, ColourDepth depth);
 std::string backgroundParameters(int colour, ColourDepth depth);
 

@@ -68,6 +68,19 @@ TEST(Palette256, GivesTheNearestFixedEntry) {
     for (int b = a + 1; b < 16; ++b) EXPECT_NE(paletteEntry(a), paletteEntry(b)) << a << " " << b;
 }
 
+// In 8 colours a bright one is its darker self, and dark grey light grey,
+// so that nothing lit turns black.
+TEST(Ansi8, KeepsTheFirstEightAndNothingLitBlack) {
+  EXPECT_EQ(foregroundParameters(4, ColourDepth::ansi8), "31");   // red
+  EXPECT_EQ(foregroundParameters(12, ColourDepth::ansi8), "31");  // light red
+  EXPECT_EQ(backgroundParameters(9, ColourDepth::ansi8), "44");   // light blue
+  EXPECT_EQ(foregroundParameters(8, ColourDepth::ansi8), "37");   // dark grey
+  EXPECT_EQ(foregroundParameters(15, ColourDepth::ansi8), "37");
+  EXPECT_EQ(backgroundParameters(0, ColourDepth::ansi8), "40");
+  for (int colour = 1; colour < 16; ++colour) EXPECT_NE(ansi8Colour(colour), 0) << colour;
+  EXPECT_EQ(foregroundParameters(12, ColourDepth::none), "");
+}
+
 TEST(ColourEnvironment, ColortermAndNoColorAreReadAsDocumented) {
   EXPECT_EQ(colourDepthFrom("truecolor"), ColourDepth::trueColour);
   EXPECT_EQ(colourDepthFrom("24bit"), ColourDepth::trueColour);

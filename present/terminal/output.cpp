@@ -59,6 +59,7 @@ void FrameEncoder::encode(const CellGrid& cells, std::string& body) {
     body += clearScreenSequence;
     foreground_ = defaultPen;
     background_ = defaultPen;
+    reverse_ = false;
   }
   // The cursor as the last written cell left it; unknown at a frame's start.
   int cursorColumn = -1;
@@ -83,6 +84,14 @@ void FrameEncoder::moveTo(int column, int row, std::string& out) {
 }
 
 void FrameEncoder::setPen(const TerminalCell& cell, std::string& out) {
+  if (options_.depth == ColourDepth::none) {
+    // Only reverse video and its end, which every terminal has: the picture
+    // in one colour, a cell lit all over as a block of it.
+    const bool reverse = cell.background != 0 && !(cell.text && !options_.colourText);
+    if (reverse != reverse_) out += reverse ? "\x1b[7m" : "\x1b[0m";
+    reverse_ = reverse;
+    return;
+  }
   const bool plain = cell.text && !options_.colourText;
   const int foreground = plain ? defaultPen : cell.foreground;
   const int background = plain ? defaultPen : cell.background;

@@ -52,6 +52,7 @@ class FrameEncoder {
   // The terminal's pen: colour numbers, or the two values below.
   int foreground_ = unknownPen;
   int background_ = unknownPen;
+  bool reverse_ = false;  // without colours: reverse video, for a lit background
 
   static constexpr int unknownPen = -1;
   static constexpr int defaultPen = 16;

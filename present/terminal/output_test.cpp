@@ -127,6 +127,17 @@ TEST_F(Encoder, NoColourLeavesTextInTheDefaultPenButBlocksColoured) {
   EXPECT_EQ(out, "\x1b[3;1Ht\x1b[91;40m\xe2\x96\x90\x1b[39;49mu");
 }
 
+// A terminal without colours gets reverse video for a lit background and
+// nothing else: text and lines in its one colour.
+TEST_F(Encoder, WithoutColoursOnlyReverseVideoShowsALitBackground) {
+  start({ColourDepth::none, true});
+  at(0, 2) = text('t', 12);
+  at(1, 2) = block(U' ', 3, 3);  // lit all over
+  at(2, 2) = TerminalCell{'x', 0, 9, true};
+  at(3, 2) = block(U'#', 12, 0);
+  EXPECT_EQ(next(), "\x1b[3;1Ht\x1b[7m x\x1b[0m#");
+}
+
 TEST_F(Encoder, OriginShiftsEveryMoveAndRedrawsAll) {
   encoder_->setOrigin(10, 2);
   const std::string redraw = next();

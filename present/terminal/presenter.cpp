@@ -20,6 +20,7 @@
 #include "present/terminal/probe.h"
 #include "present/terminal/session.h"
 #include "present/terminal/sixel.h"
+#include "present/terminal/tmux_features.h"
 
 namespace pelmorin {
 namespace {
@@ -283,6 +284,7 @@ std::unique_ptr<Presenter> openTerminalPresenter(const PresenterOptions& options
             "use --display=window, or --display=headless with --snapshot";
     return nullptr;
   }
+  if (environment.tmux) environment.tmuxTrueColour = tmuxHasTrueColour();
   auto session = TerminalSession::open(error);
   if (!session) return nullptr;
   if (isLinuxConsole(environment))

@@ -50,23 +50,60 @@ std::vector<int> numbersOf(std::string_view parameters) {
   return numbers;
 }
 
+// The hints that terminals leave in the environment (KITTY_WINDOW_ID and the
+// like) are theirs only while TERM still names one of their kind: passed on
+// through a multiplexer, or with TERM set to another terminal's, they are
+// no longer.
+bool hintsApply(const TerminalEnvironment& e) {
+  return !isMultiplexer(e) && (startsWith(e.term, "xterm") || e.term.empty());
+}
+
 // Terminals that draw the block symbols themselves rather than from a font,
 // so that the quadrants show whatever the font.
 bool drawsQuadrants(const TerminalEnvironment& e) {
-  return e.term == "xterm-kitty" || e.kittyWindow || startsWith(e.term, "foot") ||
-         e.term == "wezterm" || e.termProgram == "WezTerm" || e.konsole || e.vteVersion >= 5000 ||
-         e.term == "alacritty" || e.term == "xterm-ghostty" || e.termProgram == "ghostty";
+  if (isMultiplexer(e)) return false;
+  const bool hinted = hintsApply(e) && (e.kittyWindow || e.termProgram == "WezTerm" || e.konsole ||
+                                        e.vteVersion >= 5000 || e.termProgram == "ghostty");
+  return hinted || e.term == "xterm-kitty" || startsWith(e.term, "foot") || e.term == "wezterm" ||
+         e.term == "alacritty" || e.term == "xterm-ghostty";
+}
+
+// Terminals that have no colours, or only 8, by their TERM: those that
+// show no SGR beyond it, whatever else says.
+std::optional<ColourDepth> depthOfTerm(std::string_view term) {
+  // vt100, vt102, vt220, vt320, vt420, vt52 (not vte).
+  if (term.size() > 2 && term.substr(0, 2) == "vt" && term[2] >= '0' && term[2] <= '9')
+    return ColourDepth::none;
+  if (endsWith(term, "-mono") || endsWith(term, "-m") || term == "dumb") return ColourDepth::none;
+  for (const std::string_view eight :
+       {"ansi", "ansi.sys", "pcansi", "cons25", "xterm-color", "rxvt", "sun-color"})
+    if (term == eight) return ColourDepth::ansi8;
+  if (term == "linux") return ColourDepth::ansi16;
+  return std::nullopt;
+}
+
+// What a multiplexer shows: tmux draws 256 colours (true colour where it
+// says its terminal has it) whatever its TERM says, screen 16 or 256.
+ColourDepth multiplexerDepth(const TerminalEnvironment& e) {
+  if (e.tmux || startsWith(e.term, "tmux")) {
+    if (e.tmuxTrueColour.value_or(false)) return ColourDepth::trueColour;
+    return ColourDepth::palette256;
+  }
+  return e.term.find("256color") != std::string::npos ? ColourDepth::palette256
+                                                      : ColourDepth::ansi16;
 }
 
 // What TERM and COLORTERM say of the colours, where they say it.
 std::optional<ColourDepth> depthFromEnvironment(const TerminalEnvironment& e) {
+  if (const auto depth = depthOfTerm(e.term)) return depth;
+  if (isMultiplexer(e)) return multiplexerDepth(e);
   if (colourDepthFrom(e.colorterm.c_str()) == ColourDepth::trueColour)
     return ColourDepth::trueColour;
-  if (endsWith(e.term, "-direct") || e.term == "xterm-kitty" || e.kittyWindow ||
-      startsWith(e.term, "foot") || e.term == "wezterm" || e.termProgram == "WezTerm" ||
-      e.term == "xterm-ghostty" || e.termProgram == "ghostty")
+  if (endsWith(e.term, "-direct") || e.term == "xterm-kitty" || startsWith(e.term, "foot") ||
+      e.term == "wezterm" || e.term == "xterm-ghostty")
     return ColourDepth::trueColour;
-  if (e.term == "linux") return ColourDepth::ansi16;
+  if (hintsApply(e) && (e.kittyWindow || e.termProgram == "WezTerm" || e.termProgram == "ghostty"))
+    return ColourDepth::trueColour;
   return std::nullopt;
 }
 
@@ -75,6 +112,16 @@ ColourDepth depthOf(const TerminalEnvironment& e, const TerminalAnswers& answers
   if (answers.reportedDepth) return *answers.reportedDepth;
   if (e.term.find("256color") != std::string::npos) return ColourDepth::palette256;
   return ColourDepth::ansi16;
+}
+
+// Terminals of the kind that take no query beyond the status and device
+// attributes: the Linux console and the old terminals of one or 8 colours
+// print what they do not know, and have neither images nor colours to ask
+// for; multiplexers take them for titles.
+bool takesOnlyPlainQueries(const TerminalEnvironment& e) {
+  const auto depth = depthOfTerm(e.term);
+  return isLinuxConsole(e) || isMultiplexer(e) || depth == ColourDepth::none ||
+         depth == ColourDepth::ansi8;
 }
 
 void noteControlSequence(TerminalAnswers& answers, std::string_view body) {
@@ -119,6 +166,8 @@ TerminalEnvironment readEnvironment() {
   e.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
   e.vteVersion = std::atoi(variable("VTE_VERSION").c_str());
   e.noColour = noColourFrom(std::getenv("NO_COLOR"));
+  e.tmux = std::getenv("TMUX") != nullptr;
+  e.screen = std::getenv("STY") != nullptr;
   // The user's character set, leaving the program's own locale as it was.
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
@@ -131,6 +180,10 @@ TerminalEnvironment readEnvironment() {
 bool cannotPlaceCursor(const TerminalEnvironment& e) { return e.term == "dumb"; }
 
 bool isLinuxConsole(const TerminalEnvironment& e) { return e.term == "linux"; }
+
+bool isMultiplexer(const TerminalEnvironment& e) {
+  return e.tmux || e.screen || startsWith(e.term, "screen") || startsWith(e.term, "tmux");
+}
 
 bool isUtf8(std::string_view codeset) {
   std::string plain;
@@ -160,8 +213,7 @@ void noteAnswer(TerminalAnswers& answers, const TerminalReport& report) {
 
 std::string firstQueries(const TerminalEnvironment& e, const PresenterOptions& options) {
   std::string queries;
-  // The Linux console prints what it does not know, and shows no images.
-  if (!isLinuxConsole(e)) {
+  if (!takesOnlyPlainQueries(e)) {
     if (options.graphics == Graphics::automatic ||
         options.graphics == Graphics::kitty)
       queries += kittyQuery;
@@ -197,6 +249,7 @@ TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& an
     else if (isLinuxConsole(e))
       choice.charset =
           e.consoleFontHasBlocks.value_or(false) ? Charset::blocks : Charset::ascii;
+    else if (depthOf(e, answers) == ColourDepth::none) choice.charset = Charset::ascii;
     else if (drawsQuadrants(e)) choice.charset = Charset::quadrants;
     else choice.charset = Charset::blocks;
   }

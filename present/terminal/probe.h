@@ -38,6 +38,11 @@ struct TerminalEnvironment {
   bool konsole = false;      // KONSOLE_VERSION is set
   int vteVersion = 0;        // VTE_VERSION
   bool noColour = false;     // NO_COLOR asks for text without colour
+  bool tmux = false;         // TMUX is set: inside tmux
+  bool screen = false;       // STY is set: inside GNU screen
+  // Whether tmux passes true colour on to the terminal it runs in (its Tc
+  // or RGB feature); nothing when it could not be asked.
+  std::optional<bool> tmuxTrueColour;
   // The Linux console's font has the half and full blocks; nothing when it
   // could not be asked.
   std::optional<bool> consoleFontHasBlocks;
@@ -49,6 +54,11 @@ TerminalEnvironment readEnvironment();
 // TERM=dumb: no cursor to place, so no chart to draw.
 bool cannotPlaceCursor(const TerminalEnvironment& environment);
 bool isLinuxConsole(const TerminalEnvironment& environment);
+// Inside tmux or GNU screen, which stand between us and the terminal: the
+// hints the terminal outside left in the environment are not ours, and the
+// queries for images or colours would reach nobody who answers (tmux shows
+// an application string as the pane's title, screen as its status line).
+bool isMultiplexer(const TerminalEnvironment& environment);
 bool isUtf8(std::string_view codeset);
 
 // Whether a font listing these code points can draw the half and full blocks.

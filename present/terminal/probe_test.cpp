@@ -1,4 +1,5 @@
 #include "present/terminal/probe.h"
+#include "present/terminal/tmux_features.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,24 @@ TerminalEnvironment withCodeset(TerminalEnvironment e, std::string codeset) {
   return e;
 }
 
+// What kitty leaves in the environment, with COLORTERM as given.
+TerminalEnvironment withHints(TerminalEnvironment e, std::string colorterm) {
+  e.kittyWindow = true;
+  e.colorterm = std::move(colorterm);
+  return e;
+}
+
+TerminalEnvironment inScreen(TerminalEnvironment e) {
+  e.screen = true;
+  return e;
+}
+
+TerminalEnvironment inTmux(TerminalEnvironment e, std::optional<bool> trueColour) {
+  e.tmux = true;
+  e.tmuxTrueColour = trueColour;
+  return e;
+}
+
 TerminalEnvironment console(std::optional<bool> blocks) {
   TerminalEnvironment e = utf8("linux");
   e.consoleFontHasBlocks = blocks;
@@ -129,8 +148,39 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"sextantsByHand", withCodeset(utf8("xterm"), "C"), plainAnswers,
                    charset(Charset::sextants),
                    Graphics::cells, Charset::sextants, ColourDepth::ansi16},
-        ChoiceCase{"noAnswerAtAll", utf8("vt100"), {}, {},
-                   Graphics::cells, Charset::blocks, ColourDepth::ansi16}),
+        ChoiceCase{"noAnswerAtAll", utf8("xterm"), {}, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi16},
+        // Old terminals and those of one colour: the ASCII picture, in no
+        // colour or in 8, whatever COLORTERM says.
+        ChoiceCase{"vt100", withHints(utf8("vt100"), "truecolor"), {}, {},
+                   Graphics::cells, Charset::ascii, ColourDepth::none},
+        ChoiceCase{"vt220", utf8("vt220"), plainAnswers, {},
+                   Graphics::cells, Charset::ascii, ColourDepth::none},
+        ChoiceCase{"xtermMono", utf8("xterm-mono"), plainAnswers, {},
+                   Graphics::cells, Charset::ascii, ColourDepth::none},
+        ChoiceCase{"ansi", utf8("ansi"), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi8},
+        ChoiceCase{"xtermColor", utf8("xterm-color"), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi8},
+        // The outer terminal's hints passed down are not the multiplexer's.
+        ChoiceCase{"screenInsideKitty", inScreen(withHints(utf8("screen"), "truecolor")),
+                   plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi16},
+        ChoiceCase{"screen256", inScreen(utf8("screen-256color")), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::palette256},
+        ChoiceCase{"screenByTermOnly", utf8("screen.xterm-256color"), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::palette256},
+        ChoiceCase{"tmuxInsideKitty", inTmux(withHints(utf8("tmux-256color"), "truecolor"), std::nullopt),
+                   plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::palette256},
+        ChoiceCase{"tmuxWithScreensTerm", inTmux(utf8("screen"), false), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::palette256},
+        ChoiceCase{"tmuxWithRgb", inTmux(utf8("tmux-256color"), true), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::trueColour},
+        ChoiceCase{"linuxWithKittysHint", withHints(console(true), ""), plainAnswers, {},
+                   Graphics::cells, Charset::blocks, ColourDepth::ansi16},
+        ChoiceCase{"kittyWithXtermsTerm", withHints(utf8("xterm-256color"), ""), plainAnswers, {},
+                   Graphics::cells, Charset::quadrants, ColourDepth::trueColour}),
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -164,6 +214,13 @@ TEST(Queries, EndWithTheDeviceAttributesAndSpareTheConsole) {
   const std::string cells = firstQueries(trueColour, graphics(Graphics::cells));
   EXPECT_EQ(cells, "\x1b[5n\x1b[c");
 
+  // Old terminals show strings they do not know; multiplexers take them
+  // for titles.
+  for (const TerminalEnvironment& plain :
+       {utf8("vt100"), utf8("vt220"), utf8("ansi"), inScreen(utf8("screen")),
+        inTmux(utf8("tmux-256color"), true), utf8("screen-256color")})
+    EXPECT_EQ(firstQueries(plain, {}), "\x1b[5n\x1b[c") << plain.term;
+
   EXPECT_TRUE(wantsSixelQueries(sixelAnswers, {}));
   EXPECT_FALSE(wantsSixelQueries(kittyAnswers, {}));
   EXPECT_FALSE(wantsSixelQueries(plainAnswers, {}));
@@ -181,6 +238,14 @@ TEST(Environment, TellsTheCharacterSetsAndTheTerminalsApart) {
   EXPECT_TRUE(holdsHalfBlocks({U'\u2580', U'\u2584', U'\u2588', U'\u258C', U'\u2590', U'A'}));
   // Lat15 and its kind: only the full block and the shades.
   EXPECT_FALSE(holdsHalfBlocks({U'\u2588', U'\u2591', U'\u2592', U'A'}));
+}
+
+TEST(TmuxFeatures, TrueColourWhereTheyNameIt) {
+  EXPECT_TRUE(featuresHaveTrueColour("256,RGB,title,bpaste\n"));
+  EXPECT_TRUE(featuresHaveTrueColour("Tc"));
+  EXPECT_FALSE(featuresHaveTrueColour("256,title,ccolour\n"));
+  EXPECT_FALSE(featuresHaveTrueColour("RGBX,xRGB"));
+  EXPECT_FALSE(featuresHaveTrueColour(""));
 }
 
 TEST(CellPixels, ComeFromTheWindowSizeElseTheTerminalsAnswer) {

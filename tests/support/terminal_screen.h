@@ -31,6 +31,7 @@ struct ScreenCell {
   char32_t symbol = U' ';
   int foreground = -1;  // a colour number, or -1 for the terminal's default
   int background = -1;
+  bool reverse = false;  // in reverse video
   bool operator==(const ScreenCell&) const = default;
 };
 
@@ -164,6 +165,19 @@ class TerminalScreen {
 
   const ScreenCell& cell(int column, int row) const { return cells_[index(column, row)]; }
 
+  // The text shown, a line a row; a character beyond ASCII as '?'.
+  std::string text() const {
+    std::string shown;
+    for (int row = 0; row < rows_; ++row) {
+      for (int column = 0; column < columns_; ++column) {
+        const char32_t symbol = cell(column, row).symbol;
+        shown += symbol >= U' ' && symbol <= U'~' ? static_cast<char>(symbol) : '?';
+      }
+      shown += '\n';
+    }
+    return shown;
+  }
+
   // The colour number a pixel of the text area shows through an image; -1
   // where no image is.
   int pixel(int x, int y) const {
@@ -237,7 +251,7 @@ class TerminalScreen {
     ++printed_[symbol];
     if (foreground_ == foreignColour || background_ == foreignColour)
       fault("text in a colour outside the palette");
-    cells_[index(column_, row_)] = {symbol, foreground_, background_};
+    cells_[index(column_, row_)] = {symbol, foreground_, background_, reverse_};
     if (column_ < columns_ - 1) ++column_;  // no auto-wrap: the last column is written over
   }
 
@@ -309,6 +323,7 @@ class TerminalScreen {
   void setPen(const std::vector<int>& n) {
     if (n.empty()) {
       foreground_ = background_ = -1;
+      reverse_ = false;
       return;
     }
     for (std::size_t i = 0; i < n.size(); ++i) {
@@ -328,7 +343,10 @@ class TerminalScreen {
           i = n.size();
         }
       };
-      if (p == 0) foreground_ = background_ = -1;
+      if (p == 0) {
+        foreground_ = background_ = -1;
+        reverse_ = false;
+      } else if (p == 7) reverse_ = true;
       else if (p >= 30 && p <= 37) foreground_ = detail::fromAnsi(p - 30);
       else if (p >= 90 && p <= 97) foreground_ = detail::fromAnsi(p - 90 + 8);
       else if (p >= 40 && p <= 47) background_ = detail::fromAnsi(p - 40);
@@ -537,6 +555,7 @@ class TerminalScreen {
   int row_ = 0;
   int foreground_ = -1;
   int background_ = -1;
+  bool reverse_ = false;
   bool synchronizing_ = false;
   int framesEnded_ = 0;
   int imagesPlaced_ = 0;
