@@ -4,8 +4,9 @@
 # The release build makes the tests too, so GoogleTest is part of building.
 build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
 # xterm, kitty and a bitmap font with the block symbols: the terminal tests
-# photograph the chart in them; Firefox, a second engine for the page.
-test_packages="xvfb xauth x11-utils tmux imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr"
+# photograph the chart in them, in tmux and GNU screen too; Firefox, a second
+# engine for the page.
+test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr"
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt

@@ -87,6 +87,13 @@ void expectTerminalPutBack(PtyChild& chart) {
   }
 }
 
+// The output up to the end of the last frame: the screen as it stood before
+// it was cleared for the shell.
+std::string lastFrameOf(const std::string& output) {
+  const auto end = output.rfind(frameEnd);
+  return end == std::string::npos ? output : output.substr(0, end + frameEnd.size());
+}
+
 void expectRawWhileRunning(const PtyChild& chart) {
   const termios running = testing::modesNow(chart);
   EXPECT_FALSE(running.c_lflag & (ICANON | ECHO));
@@ -444,9 +451,8 @@ TEST_P(TerminalColours, AWholeTurnSetsOnlyTheColoursTheTerminalHas) {
     EXPECT_EQ(chart.output.find("\x1bP"), std::string::npos) << "a device control string";
     EXPECT_EQ(chart.output.find("\x1b[16t"), std::string::npos);
   }
-  // The last frame as it stood, before the screen was cleared for the shell.
   testing::TerminalScreen screen(100, 30, 1, 1);
-  screen.feed(chart.output.substr(0, chart.output.rfind(frameEnd) + frameEnd.size()));
+  screen.feed(lastFrameOf(chart.output));
   EXPECT_EQ(screen.faults(), "");
   const std::string shown = screen.text();
   EXPECT_NE(shown.find(title), std::string::npos) << shown;
@@ -480,7 +486,7 @@ TEST_F(ChartInATerminal, TheAsciiPictureShowsEveryTextCellAsItsOwnCharacter) {
   ASSERT_TRUE(png);
   testing::TerminalScreen screen(80, 25, 1, 1);
   screen.requireAscii(true);
-  screen.feed(chart.output);
+  screen.feed(lastFrameOf(chart.output));
   EXPECT_EQ(screen.faults(), "");
   int textCells = 0;
   for (int row = 1; row <= textRows; ++row)

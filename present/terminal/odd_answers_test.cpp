@@ -150,5 +150,26 @@ TEST(TerminalPresenter, ATerminalThatStopsAnsweringStillGetsFrames) {
   expectEndedByEscape(child);
 }
 
+// A terminal without an alternate screen (GNU screen's way) keeps what was
+// drawn on it: the chart clears it all before it goes, cells and images.
+TEST(TerminalPresenter, LeavesAScreenWithoutAnAlternateOneBlank) {
+  for (const auto& persona : {testing::TerminalPersona{}, testing::sixelTerminal()}) {
+    PtyChild child = animatedLoop(persona);
+    ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 5s));
+    testing::readUntil(
+        child, [](const std::string&) { return false; }, 300ms);
+    expectEndedByEscape(child);
+    const testing::TerminalScreen screen = testing::screenAfter(child, 80, 25);
+    EXPECT_EQ(screen.faults(), "");
+    std::string blank;
+    for (int row = 0; row < 25; ++row) blank += std::string(80, ' ') + '\n';
+    EXPECT_EQ(screen.text(), blank);
+    int lit = 0;
+    for (int y = 0; y < screen.pixelHeight(); ++y)
+      for (int x = 0; x < screen.pixelWidth(); ++x) lit += screen.pixel(x, y) >= 0;
+    EXPECT_EQ(lit, 0) << "image pixels left";
+  }
+}
+
 }  // namespace
 }  // namespace pelmorin

@@ -26,8 +26,12 @@ struct TerminalSize {
 };
 
 // The bytes that take the terminal over, and those that undo it, newest first.
+// What the chart drew is cleared before the alternate screen is left, so
+// that a terminal without one (GNU screen by default) is left blank, the
+// cursor at the top for the prompt.
 inline constexpr std::string_view terminalEnterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-inline constexpr std::string_view terminalLeaveSequence = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+inline constexpr std::string_view terminalLeaveSequence =
+    "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 // Written before the leave sequence when output ended in the middle of a
 // frame: ends any string (an image) and the synchronized update.
 inline constexpr std::string_view cutFrameEnd = "\x1b\\\x1b[?2026l";
