@@ -43,9 +43,10 @@ Options:
                     or sixel where the terminal answers that it has them, else
                     cells), kitty, sixel, or cells (characters only)
   --charset=SET     terminal: the characters of the cell picture: auto (the
-                    default: by the locale and the terminal), ascii, blocks
-                    (half and full blocks), quadrants (2 x 2) or sextants
-                    (2 x 3; the font must have them)
+                    default: by the locale and the terminal), ascii (where
+                    the font shows the blocks as boxes), blocks (half and
+                    full blocks), quadrants (2 x 2) or sextants (2 x 3; the
+                    font must have them)
   --sextants        the same as --charset=sextants
   --help            show this help and end
   --version         show the version and end

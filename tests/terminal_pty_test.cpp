@@ -42,8 +42,8 @@ int execChart(const std::vector<std::string>& options, const Environment& enviro
   arguments.insert(arguments.end(), options.begin(), options.end());
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  for (const char* name :
-       {"COLORTERM", "NO_COLOR", "KITTY_WINDOW_ID", "VTE_VERSION", "TERM_PROGRAM"})
+  for (const char* name : {"COLORTERM", "NO_COLOR", "KITTY_WINDOW_ID", "VTE_VERSION",
+                           "TERM_PROGRAM", "XTERM_VERSION", "TMUX", "STY"})
     unsetenv(name);
   for (const auto& [name, value] : environment) {
     if (value != nullptr) setenv(name, value, 1);

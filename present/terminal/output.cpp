@@ -116,6 +116,8 @@ void FrameEncoder::setPen(const TerminalCell& cell, std::string& out) {
 }
 
 std::string tooSmallScreen(int columns, int rows) {
+  // A font without the block symbols shows boxes for them, whatever the size.
+  static constexpr std::string_view boxesHint = "(blocks shown as boxes? --charset=ascii)";
   columns = std::max(columns, 1);
   rows = std::max(rows, 1);
   const std::string needs = "pelmorin chart needs " + std::to_string(textColumns) + " x " +
@@ -124,7 +126,8 @@ std::string tooSmallScreen(int columns, int rows) {
       "this terminal is " + std::to_string(columns) + " x " + std::to_string(rows) + ";";
   const std::string how = "make it larger (resize -s " + std::to_string(textRows) + " " +
                           std::to_string(textColumns) + ", or its own size setting)";
-  // As few lines as the width allows, each cut to it.
+  // As few lines as the width allows, each cut to it; the font's word on a
+  // line of its own.
   std::vector<std::string> lines;
   for (const std::string& part : {needs, has, how}) {
     if (!lines.empty() &&
@@ -132,6 +135,7 @@ std::string tooSmallScreen(int columns, int rows) {
       lines.back() += ' ' + part;
     else lines.push_back(part);
   }
+  lines.emplace_back(boxesHint);
 
   std::string out = std::string(beginSynchronizedOutput) + std::string(clearScreenSequence);
   const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);

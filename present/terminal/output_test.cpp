@@ -170,19 +170,22 @@ TEST(SynchronizedFrame, WrapsTheUpdateOnceAndAsksForItsAcknowledgement) {
 
 TEST(TooSmallScreen, SaysHowToMakeTheTerminalLargerOnAsFewLinesAsFit) {
   EXPECT_EQ(tooSmallScreen(80, 24),
-            begin + cleared + "\x1b[12;13Hpelmorin chart needs 80 x 25; this terminal is 80 x 24;" +
-                "\x1b[13;12Hmake it larger (resize -s 25 80, or its own size setting)" + end);
+            begin + cleared + "\x1b[11;13Hpelmorin chart needs 80 x 25; this terminal is 80 x 24;" +
+                "\x1b[12;12Hmake it larger (resize -s 25 80, or its own size setting)" +
+                "\x1b[13;21H(blocks shown as boxes? --charset=ascii)" + end);
   EXPECT_EQ(tooSmallScreen(120, 20),
             begin + cleared +
                 "\x1b[10;4Hpelmorin chart needs 80 x 25; this terminal is 120 x 20; " +
-                "make it larger (resize -s 25 80, or its own size setting)" + end);
+                "make it larger (resize -s 25 80, or its own size setting)" +
+                "\x1b[11;41H(blocks shown as boxes? --charset=ascii)" + end);
 }
 
 TEST(TooSmallScreen, SplitsAndCutsTheMessageInANarrowTerminal) {
   EXPECT_EQ(tooSmallScreen(30, 10), begin + cleared +
                                         "\x1b[4;1Hpelmorin chart needs 80 x 25;"
                                         "\x1b[5;3Hthis terminal is 30 x 10;"
-                                        "\x1b[6;1Hmake it larger (resize -s 25 8" +
+                                        "\x1b[6;1Hmake it larger (resize -s 25 8"
+                                        "\x1b[7;1H(blocks shown as boxes? --char" +
                                         end);
   const std::string tiny = tooSmallScreen(12, 1);
   EXPECT_NE(tiny.find("\x1b[1;1Hpelmorin cha"), std::string::npos);

@@ -20,6 +20,8 @@ constexpr std::string_view colourQuery = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
 constexpr std::string_view statusQuery = "\x1b[5n";
 constexpr std::string_view attributesQuery = "\x1b[c";
 constexpr std::string_view sixelGeometryQuery = "\x1b[?2;1;0S";
+// xterm's font, which it tells where its allowFontOps lets it.
+constexpr std::string_view fontQuery = "\x1b]50;?\x07";
 
 std::string variable(const char* name) {
   const char* value = std::getenv(name);
@@ -166,6 +168,7 @@ TerminalEnvironment readEnvironment() {
   e.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
   e.vteVersion = std::atoi(variable("VTE_VERSION").c_str());
   e.noColour = noColourFrom(std::getenv("NO_COLOR"));
+  e.xterm = std::getenv("XTERM_VERSION") != nullptr;
   e.tmux = std::getenv("TMUX") != nullptr;
   e.screen = std::getenv("STY") != nullptr;
   // The user's character set, leaving the program's own locale as it was.
@@ -193,6 +196,33 @@ bool isUtf8(std::string_view codeset) {
   return plain == "utf8";
 }
 
+bool isEightBitFontName(std::string_view name) {
+  if (startsWith(name, "-")) {
+    // The last two fields of an XLFD: its registry and encoding.
+    std::size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || dash == 0) return false;
+    dash = name.rfind('-', dash - 1);
+    std::string registry;
+    for (const char ch : name.substr(dash + 1))
+      registry += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return !startsWith(registry, "iso10646");
+  }
+  // The core fonts' short names: "fixed", "variable", "10x20", "9x15bold".
+  if (name == "fixed" || name == "variable") return true;
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+    return at > from;
+  };
+  if (!digits() || at >= name.size() || name[at] != 'x') return false;
+  ++at;
+  if (!digits()) return false;
+  for (; at < name.size(); ++at)
+    if (name[at] < 'a' || name[at] > 'z') return false;
+  return true;
+}
+
 bool holdsHalfBlocks(const std::vector<char32_t>& codePoints) {
   for (const char32_t needed : {U'\u2580', U'\u2584', U'\u2588', U'\u258C', U'\u2590'})
     if (std::find(codePoints.begin(), codePoints.end(), needed) == codePoints.end()) return false;
@@ -207,6 +237,10 @@ void noteAnswer(TerminalAnswers& answers, const TerminalReport& report) {
         answers.kittyGraphics = true;
       break;
     case 'P': noteColourAnswer(answers, report.body); break;
+    case ']':
+      if (startsWith(report.body, "50;") && report.body.size() > 3)
+        answers.eightBitFont = isEightBitFontName(report.body.substr(3));
+      break;
     default: break;
   }
 }
@@ -219,6 +253,8 @@ std::string firstQueries(const TerminalEnvironment& e, const PresenterOptions& o
       queries += kittyQuery;
     if (options.graphics != Graphics::cells) queries += cellSizeQuery;
     if (!depthFromEnvironment(e)) queries += colourQuery;
+    if (e.xterm && hintsApply(e) && options.charset == Charset::automatic)
+      queries += fontQuery;
   }
   queries += statusQuery;
   queries += attributesQuery;
@@ -251,6 +287,7 @@ TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& an
           e.consoleFontHasBlocks.value_or(false) ? Charset::blocks : Charset::ascii;
     else if (depthOf(e, answers) == ColourDepth::none) choice.charset = Charset::ascii;
     else if (drawsQuadrants(e)) choice.charset = Charset::quadrants;
+    else if (answers.eightBitFont.value_or(false)) choice.charset = Charset::ascii;
     else choice.charset = Charset::blocks;
   }
   choice.depth = depthOf(e, answers);

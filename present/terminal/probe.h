@@ -38,6 +38,7 @@ struct TerminalEnvironment {
   bool konsole = false;      // KONSOLE_VERSION is set
   int vteVersion = 0;        // VTE_VERSION
   bool noColour = false;     // NO_COLOR asks for text without colour
+  bool xterm = false;        // XTERM_VERSION is set: xterm itself
   bool tmux = false;         // TMUX is set: inside tmux
   bool screen = false;       // STY is set: inside GNU screen
   // Whether tmux passes true colour on to the terminal it runs in (its Tc
@@ -73,7 +74,15 @@ struct TerminalAnswers {
   std::optional<PixelSize> sixelLimit;  // the largest sixel image it takes
   // What it shows for a colour we set by its red, green and blue.
   std::optional<ColourDepth> reportedDepth;
+  // xterm's font (where it may say, OSC 50) is one of 8-bit characters, whose
+  // block symbols show as boxes.
+  std::optional<bool> eightBitFont;
 };
+
+// Whether a font name as xterm gives it names a font of 8-bit characters:
+// an X core font of another character set than ISO 10646, or one of the
+// core fonts' short names ("10x20", "fixed"); fontconfig names are Unicode.
+bool isEightBitFontName(std::string_view name);
 
 // Takes in one report; the others are left alone.
 void noteAnswer(TerminalAnswers& answers, const TerminalReport& report);

@@ -240,6 +240,33 @@ TEST(Environment, TellsTheCharacterSetsAndTheTerminalsApart) {
   EXPECT_FALSE(holdsHalfBlocks({U'\u2588', U'\u2591', U'\u2592', U'A'}));
 }
 
+TEST(FontNames, EightBitWhereXtermNamesACoreFontOfAnotherCharacterSet) {
+  for (const char* name : {"10x20", "9x15bold", "fixed", "6x13",
+                           "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso8859-1",
+                           "-adobe-courier-medium-r-normal--14-100-100-100-m-90-ISO8859-15"})
+    EXPECT_TRUE(isEightBitFontName(name)) << name;
+  for (const char* name : {"-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso10646-1",
+                           "Monospace", "DejaVu Sans Mono:size=11", "xft:Mono", "10x", "x20"})
+    EXPECT_FALSE(isEightBitFontName(name)) << name;
+}
+
+// xterm with -fn 10x20 shows every block as an empty box.
+TEST(FontNames, AnEightBitFontGetsTheAsciiPictureWhereBlocksWouldBeChosen) {
+  TerminalEnvironment xterm = utf8("xterm");
+  xterm.xterm = true;
+  EXPECT_NE(firstQueries(xterm, {}).find("\x1b]50;?\x07"), std::string::npos);
+  EXPECT_EQ(firstQueries(xterm, charset(Charset::blocks)).find("\x1b]50"),
+            std::string::npos);
+  EXPECT_EQ(firstQueries(utf8("xterm"), {}).find("\x1b]50"), std::string::npos) << "not xterm";
+  EXPECT_EQ(chooseFor(xterm, answered({{']', "50;10x20"}}), {}).charset, Charset::ascii);
+  EXPECT_EQ(chooseFor(xterm, answered({{']', "50;Monospace"}}), {}).charset,
+            Charset::blocks);
+  EXPECT_EQ(chooseFor(xterm, {}, {}).charset, Charset::blocks) << "it did not say";
+  EXPECT_EQ(
+      chooseFor(xterm, answered({{']', "50;10x20"}}), charset(Charset::blocks)).charset,
+      Charset::blocks);
+}
+
 TEST(TmuxFeatures, TrueColourWhereTheyNameIt) {
   EXPECT_TRUE(featuresHaveTrueColour("256,RGB,title,bpaste\n"));
   EXPECT_TRUE(featuresHaveTrueColour("Tc"));
