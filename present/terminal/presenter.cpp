@@ -3,6 +3,8 @@
 // one character cell, redrawn only where it changed. Frames keep their pace
 // on the monotonic clock while the keyboard is read; what the terminal
 // cannot take as fast as frames come is dropped for the newest picture.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "present/frame_pacer.h"
 #include "present/terminal/cells.h"
+#include "present/terminal/console_font.h"
 #include "present/terminal/image_layout.h"
 #include "present/terminal/keys.h"
 #include "present/terminal/kitty.h"
@@ -137,8 +140,7 @@ class TerminalPresenter final : public Presenter {
     fresh_ = true;
     tooSmall_ = false;
     mode_ = Mode::cells;
-    if (choice_.graphics == Graphics::kitty ||
-        choice_.graphics == Graphics::sixel) {
+    if (choice_.graphics == Graphics::kitty || choice_.graphics == Graphics::sixel) {
       std::optional<PixelSize> cell =
           cellPixels(size.columns, size.rows, {size.pixelWidth, size.pixelHeight}, answers_);
       if (!cell && options_.graphics != Graphics::automatic) cell = assumedCell;
@@ -288,7 +290,7 @@ std::unique_ptr<Presenter> openTerminalPresenter(const PresenterOptions& options
   auto session = TerminalSession::open(error);
   if (!session) return nullptr;
   if (isLinuxConsole(environment))
-    environment.consoleFontHasBlocks = session->consoleFontHasBlocks();
+    environment.consoleFontHasBlocks = consoleFontHasBlocks(STDIN_FILENO);
   return std::make_unique<TerminalPresenter>(std::move(session), options, environment);
 }
 

@@ -1,10 +1,8 @@
 #include "present/terminal/session.h"
 
 #include "process/stop_signals.h"
-#include "present/terminal/probe.h"
 
 #include <fcntl.h>
-#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,7 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace pelmorin {
 namespace {
@@ -209,9 +206,9 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   (void)putBackRegistered;
 
   std::unique_ptr<TerminalSession> session(new TerminalSession());
-  session->outputFd_ = openOwn(standardOutput, O_WRONLY, session->ownOutputFd_);
+  session->output_.setFd(openOwn(standardOutput, O_WRONLY, session->ownOutputFd_));
   session->inputFd_ = openOwn(inputFd, O_RDONLY, session->ownInputFd_);
-  handlerOutputFd = session->outputFd_;
+  handlerOutputFd = session->output_.fd();
   outputCutShort = 0;
   session->open_ = true;
   sessionOpen = true;
@@ -240,15 +237,13 @@ bool TerminalSession::enter() {
 // ended where it stands if not; a terminal that takes nothing for a while
 // gets only its modes back.
 void TerminalSession::leave() {
-  const bool whole = drain(leavePatience);
-  waiting_.clear();
-  written_ = 0;
-  if (!gone_) {
-    if (!whole) waiting_ = cutFrameEnd;
-    waiting_ += terminalLeaveSequence;
-    drain(leavePatience);
-    waiting_.clear();
-    written_ = 0;
+  const bool whole = output_.drain(leavePatience, endAskedSinceNow());
+  output_.discard();
+  if (!output_.gone()) {
+    if (!whole) output_.append(cutFrameEnd);
+    output_.append(terminalLeaveSequence);
+    output_.drain(leavePatience, endAskedSinceNow());
+    output_.discard();
   }
   outputCutShort = 0;
   tcsetattr(inputFd, TCSANOW, &savedModes);
@@ -264,8 +259,8 @@ void TerminalSession::close() {
   ::close(wakeWrite);
   wakeRead = wakeWrite = -1;
   handlerOutputFd = standardOutput;
-  if (ownOutputFd_) ::close(outputFd_);
-  outputFd_ = -1;
+  if (ownOutputFd_) ::close(output_.fd());
+  output_.setFd(-1);
   ownOutputFd_ = false;
   if (ownInputFd_) ::close(inputFd_);
   inputFd_ = -1;
@@ -275,64 +270,35 @@ void TerminalSession::close() {
 }
 
 bool TerminalSession::write(std::string_view bytes) {
-  send(bytes);
-  const int signalsBefore = stopSignalCount();
+  output_.append(bytes);
   // A terminal that stopped reading must not keep us from ending: a signal
   // asking for the end gives up the rest, which then waits for leave().
-  while (!gone_ && waitingBytes() > 0 && stopSignalCount() == signalsBefore) {
-    pollfd ready{outputFd_, POLLOUT, 0};
-    const int outcome = poll(&ready, 1, 1000);
-    if (outcome == 0) gone_ = true;  // a terminal that takes nothing for a second
-    else if (outcome < 0 && errno != EINTR) gone_ = true;
-    else if (outcome > 0) writeWaiting();
-  }
-  return !gone_;
+  output_.writeAll(endAskedSinceNow());
+  outputCutShort = waitingBytes() > 0;
+  return !gone();
 }
 
 void TerminalSession::send(std::string_view bytes) {
-  if (gone_ || bytes.empty()) return;
-  waiting_.append(bytes);
+  if (bytes.empty()) return;
+  output_.append(bytes);
   writeWaiting();
 }
 
 bool TerminalSession::writeWaiting() {
-  const int signalsBefore = stopSignalCount();
-  while (!gone_ && written_ < waiting_.size()) {
-    const ssize_t n = ::write(outputFd_, waiting_.data() + written_, waiting_.size() - written_);
-    if (n > 0) {
-      written_ += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      if (stopSignalCount() != signalsBefore) break;  // standard output blocks
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;
-    } else {
-      gone_ = true;  // EIO, EPIPE, ENXIO: nobody is there any more
-    }
-  }
-  if (written_ == waiting_.size() || gone_) {
-    waiting_.clear();
-    written_ = 0;
-  }
+  output_.writeWaiting(endAskedSinceNow());
   outputCutShort = waitingBytes() > 0;
-  return !gone_;
+  return !gone();
 }
 
-bool TerminalSession::drain(std::chrono::milliseconds patience) {
-  const Clock::time_point end = Clock::now() + patience;
-  writeWaiting();
-  while (!gone_ && waitingBytes() > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready{outputFd_, POLLOUT, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) == 0) return false;
-    writeWaiting();
-  }
-  return !gone_;
+OutputBuffer::EndAsked TerminalSession::endAskedSinceNow() {
+  const int signalsBefore = stopSignalCount();
+  return [signalsBefore] { return stopSignalCount() != signalsBefore; };
 }
 
 TerminalSize TerminalSession::size() const {
   winsize size{};
-  if (ioctl(outputFd_ >= 0 ? outputFd_ : standardOutput, TIOCGWINSZ, &size) != 0) return {};
+  const int fd = output_.fd();
+  if (ioctl(fd >= 0 ? fd : standardOutput, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
@@ -344,7 +310,7 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
     // Once input has ended it reports ready for ever; only signals matter then.
     std::array<pollfd, 3> fds{pollfd{wakeRead, POLLIN, 0},
                               pollfd{inputClosed_ ? -1 : inputFd_, POLLIN, 0},
-                              pollfd{waitingBytes() > 0 ? outputFd_ : -1, POLLOUT, 0}};
+                              pollfd{waitingBytes() > 0 ? output_.fd() : -1, POLLOUT, 0}};
     const int ready = ppoll(fds.data(), fds.size(), &span, nullptr);
     if (ready < 0) return Wait::signal;
     if (ready == 0) return Wait::timeout;
@@ -353,9 +319,9 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
       return Wait::signal;
     }
     if (fds[2].revents != 0) {
-      if (fds[2].revents & (POLLERR | POLLHUP)) gone_ = true;
+      if (fds[2].revents & (POLLERR | POLLHUP)) output_.markGone();
       writeWaiting();
-      if (gone_ || waitingBytes() == 0) return Wait::sent;
+      if (gone() || waitingBytes() == 0) return Wait::sent;
     }
     if (fds[1].revents == 0) continue;
     char buffer[256];
@@ -408,23 +374,6 @@ void TerminalSession::suspend() {
 
 void TerminalSession::reenter() {
   if (open_) enter();
-}
-
-std::optional<bool> TerminalSession::consoleFontHasBlocks() const {
-  char keyboard = 0;
-  if (ioctl(inputFd, KDGKBTYPE, &keyboard) != 0) return std::nullopt;  // not a console
-  std::vector<unipair> entries(512);
-  unimapdesc map{static_cast<unsigned short>(entries.size()), entries.data()};
-  if (ioctl(inputFd, GIO_UNIMAP, &map) != 0) {
-    if (errno != ENOMEM) return std::nullopt;
-    entries.resize(map.entry_ct);  // it said how many it has
-    map = {static_cast<unsigned short>(entries.size()), entries.data()};
-    if (ioctl(inputFd, GIO_UNIMAP, &map) != 0) return std::nullopt;
-  }
-  std::vector<char32_t> codePoints;
-  for (std::size_t i = 0; i < map.entry_ct && i < entries.size(); ++i)
-    codePoints.push_back(entries[i].unicode);
-  return holdsHalfBlocks(codePoints);
 }
 
 }  // namespace pelmorin

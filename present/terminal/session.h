@@ -5,9 +5,8 @@
 // Raw mode keeps ISIG, so Ctrl+C, Ctrl+Z and Ctrl+\ reach us as signals, the
 // same as when they are sent from outside, and are handled in one place.
 //
-// Output goes through a descriptor of its own that never blocks: what the
-// terminal cannot take yet waits here, so a slow terminal never holds up the
-// frames' pace.
+// Output goes through a descriptor of its own that never blocks, in an
+// OutputBuffer: what the terminal cannot take yet waits there.
 #pragma once
 
 #include <chrono>
@@ -15,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "present/terminal/output_buffer.h"
 
 namespace pelmorin {
 
@@ -56,8 +57,8 @@ class TerminalSession {
   // Adds bytes behind whatever waits and writes what the terminal takes
   // now, without waiting; the rest goes out during waitForInput.
   void send(std::string_view bytes);
-  std::size_t waitingBytes() const { return waiting_.size() - written_; }
-  bool gone() const { return gone_; }
+  std::size_t waitingBytes() const { return output_.waitingBytes(); }
+  bool gone() const { return output_.gone(); }
 
   TerminalSize size() const;
 
@@ -83,10 +84,6 @@ class TerminalSession {
   // Takes the terminal over again after something else may have changed it.
   void reenter();
 
-  // On the Linux console, whether its font holds the half and full blocks;
-  // nothing elsewhere or when it cannot be asked.
-  std::optional<bool> consoleFontHasBlocks() const;
-
  private:
   TerminalSession() = default;
   bool enter();
@@ -94,19 +91,16 @@ class TerminalSession {
   // Writes what waits until the terminal stops taking it; false when it
   // has gone.
   bool writeWaiting();
-  // Writes what waits for up to `patience` per stall; false when some is left.
-  bool drain(std::chrono::milliseconds patience);
+  // Whether an ending signal has come since this was asked.
+  static OutputBuffer::EndAsked endAskedSinceNow();
 
   bool open_ = false;
-  bool gone_ = false;
   bool inputClosed_ = false;
   int endingSignal_ = 0;  // kept once closed
-  int outputFd_ = -1;
+  OutputBuffer output_;
   bool ownOutputFd_ = false;
   int inputFd_ = -1;
   bool ownInputFd_ = false;
-  std::string waiting_;  // written up to written_
-  std::size_t written_ = 0;
 };
 
 }  // namespace pelmorin
