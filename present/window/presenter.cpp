@@ -4,6 +4,7 @@
 // milliseconds a frame redrawing a picture that mostly stands still.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <poll.h>
 
 #include <cstdlib>
 
@@ -16,13 +17,13 @@
 
 #include "present/frame_pacer.h"
 #include "present/key_queue.h"
-#include "process/quiet_errors.h"
-#include "process/stop_signals.h"
 #include "present/window/geometry.h"
 #include "present/window/presenter.h"
 #include "present/window/scaler.h"
 #include "present/window/sdl_keys.h"
 #include "present/window/x11_display.h"
+#include "process/quiet_errors.h"
+#include "process/stop_signals.h"
 
 namespace pelmorin {
 namespace {
@@ -37,7 +38,7 @@ constexpr auto placeTime = std::chrono::seconds(2);
 constexpr auto placeCheckEvery = std::chrono::milliseconds(100);
 // The longest wait for events while a frame is waited out: a stop signal
 // wakes no wait, so a slow pace still notices one this soon.
-constexpr int eventSliceMs = 100;
+constexpr auto eventSlice = std::chrono::milliseconds(100);
 
 // Surfaces of four 8-bit channels in any order can be written directly: the
 // scaler blends channel by channel.
@@ -136,12 +137,13 @@ class WindowPresenter final : public Presenter {
     pacer = FramePacer(options.framesPerSecond, displayRefreshRate());
     showCursorForMode();
     SDL_StartTextInput();
+    connection = x11Connection(window);
     return true;
   }
 
   std::string present(const Picture& picture) override {
     render(picture);
-    pollEvents();
+    pumpEvents();
     fitFrameOnScreen();
     keepWindowedPlace();
     waitOutFrame();
@@ -440,9 +442,13 @@ class WindowPresenter final : public Presenter {
     }
   }
 
-  void pollEvents() {
+  // One read of the display a frame: SDL_PollEvent would read it again for
+  // every event taken and once more to find none left.
+  void pumpEvents() {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      handleEvent(event);
   }
 
   // Ending must not wait out a slow frame; any other key waits its turn, and
@@ -456,24 +462,37 @@ class WindowPresenter final : public Presenter {
       if (needsRedraw) render(scaler.drawn());
       const auto now = Clock::now();
       if (now >= nextFrame || waitCutShort()) return;
-      // One wake-up a frame: events until the deadline (the last part of a
-      // millisecond slept out), unless one comes first.
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now);
-      if (left.count() >= 1) {
-        SDL_Event event;
-        const int slice = std::min<int>(eventSliceMs, int(left.count()));
-        if (SDL_WaitEventTimeout(&event, slice)) {
-          handleEvent(event);
-          pollEvents();
-          keepWindowedPlace();
-        }
-      } else {
-        std::this_thread::sleep_for(nextFrame - now);
+      if (waitForEvents(std::min<Clock::duration>(nextFrame - now, eventSlice))) {
+        pumpEvents();
+        keepWindowedPlace();
       }
     }
   }
 
+  // Waits at most `most` for the display to send something; whether it did.
+  // On X this is one wait on its socket, to the nanosecond: the wake-up that
+  // ends it is the next frame's.
+  bool waitForEvents(Clock::duration most) {
+    if (connection >= 0) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(most);
+      const timespec wait{time_t(seconds.count()),
+                          long(std::chrono::nanoseconds(most - seconds).count())};
+      pollfd socket{connection, POLLIN, 0};
+      return ppoll(&socket, 1, &wait, nullptr) > 0;
+    }
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(most);
+    if (whole.count() < 1) {
+      std::this_thread::sleep_for(most);
+      return false;
+    }
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, int(whole.count()))) return false;
+    handleEvent(event);
+    return true;
+  }
+
   SDL_Window* window = nullptr;
+  int connection = -1;  // the X display's socket, when on X
   SDL_Surface* surface = nullptr;
   PixelSize surfaceSize;
   Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;

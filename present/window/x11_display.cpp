@@ -40,6 +40,11 @@ int x11Depth(SDL_Window* window) {
   return display ? DefaultDepth(display, DefaultScreen(display)) : 0;
 }
 
+int x11Connection(SDL_Window* window) {
+  Display* display = x11DisplayOf(window);
+  return display ? ConnectionNumber(display) : -1;
+}
+
 bool x11KeyHeld(SDL_Window* window) {
   Display* display = x11DisplayOf(window);
   if (display == nullptr) return false;

@@ -1,6 +1,6 @@
 // What the window needs of the X display beneath SDL: which keys are down,
-// and a last word when the connection to the display breaks. Both do nothing
-// where the window is on another kind of display.
+// its socket to wait on, and a last word when the connection to the display
+// breaks. Each does nothing where the window is on another kind of display.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +12,10 @@ namespace pelmorin {
 
 // The depth of the window's X display in bits a pixel; 0 when not on X.
 int x11Depth(SDL_Window* window);
+
+// The socket of the window's X display, to wait on for its events; -1 when
+// not on X.
+int x11Connection(SDL_Window* window);
 
 // Whether a key other than a modifier is held down on the window's display.
 bool x11KeyHeld(SDL_Window* window);
