@@ -72,14 +72,16 @@ namespace {
 // own colours (the scale's ticks change two pixels in every eight).
 constexpr int joinGap = 4;
 
+// Output pixels of a row that is a copy of one scaled picture row.
+constexpr int copyGap = 16;
+
 // Sorted spans with overlapping or touching ones joined.
 void coalesce(std::vector<ColumnSpan>& spans) {
   std::size_t kept = 0;
   for (const ColumnSpan& span : spans) {
     if (kept > 0 && span.first <= spans[kept - 1].last + 1)
       spans[kept - 1].last = std::max(spans[kept - 1].last, span.last);
-    else
-      spans[kept++] = span;
+    else spans[kept++] = span;
   }
   spans.resize(kept);
 }
@@ -92,25 +94,40 @@ std::uint64_t eightPixels(const std::uint8_t* at) {
 
 }  // namespace
 
+std::vector<ColumnSpan> WindowScaler::reachOf(const ScaleAxis& axis, int sourceCount) {
+  std::vector<ColumnSpan> reached(std::size_t(sourceCount), {std::numeric_limits<int>::max(), -1});
+  for (int x = 0; x < axis.outputCount(); ++x)
+    for (const ScaleTap& tap : axis.taps(x)) {
+      ColumnSpan& r = reached[std::size_t(tap.source)];
+      r = {std::min(r.first, x), std::max(r.last, x)};
+    }
+  // A picture column too thin to weigh in anywhere (a much smaller output)
+  // still marks the output column it lies in.
+  for (int source = 0; source < sourceCount; ++source) {
+    ColumnSpan& r = reached[std::size_t(source)];
+    if (r.last < 0) {
+      const int x = std::min(source * axis.outputCount() / sourceCount, axis.outputCount() - 1);
+      r = {x, x};
+    }
+  }
+  return reached;
+}
+
 void WindowScaler::configure(int width, int height, const PackedPalette& palette) {
   columns = ScaleAxis(screenWidth, width);
   rows = ScaleAxis(screenHeight, height);
   colours = palette;
   scaledRows.assign(std::size_t(columns.outputCount()) * screenHeight, 0);
-  reach.assign(screenWidth, {std::numeric_limits<int>::max(), -1});
-  for (int x = 0; x < columns.outputCount(); ++x)
-    for (const ScaleTap& tap : columns.taps(x)) {
-      ColumnSpan& r = reach[std::size_t(tap.source)];
-      r = {std::min(r.first, x), std::max(r.last, x)};
-    }
-  // A picture column too thin to weigh in anywhere (a much smaller output)
-  // still marks the output column it lies in.
-  for (int source = 0; source < screenWidth; ++source) {
-    ColumnSpan& r = reach[std::size_t(source)];
-    if (r.last < 0) {
-      const int x = std::min(source * columns.outputCount() / screenWidth, columns.outputCount() - 1);
-      r = {x, x};
-    }
+  reach = reachOf(columns, screenWidth);
+  rowReach = reachOf(rows, screenHeight);
+  columnTaps.assign(std::size_t(columns.outputCount()), {});
+  for (int x = 0; x < columns.outputCount(); ++x) {
+    const auto taps = columns.taps(x);
+    if (taps.size() > 2) continue;
+    ColumnTaps& c = columnTaps[std::size_t(x)];
+    c.first = std::uint16_t(taps[0].source);
+    c.second = std::uint16_t(taps.size() == 2 ? taps[1].source : taps[0].source);
+    c.weight = std::uint32_t(taps[0].weight);
   }
   whole = true;
 }
@@ -120,14 +137,13 @@ void WindowScaler::scaleRow(const Picture& picture, int sourceRow, ColumnSpan sp
   std::uint32_t* out = &scaledRows[std::size_t(sourceRow) * columns.outputCount()];
   const auto colourOf = [&](int x) { return colours[source[x] & 0x0F]; };
   for (int x = span.first; x <= span.last; ++x) {
-    const auto taps = columns.taps(x);
-    if (taps.size() == 1) {
-      out[x] = colourOf(taps[0].source);
-    } else if (taps.size() == 2) {
-      out[x] =
-          blend(colourOf(taps[0].source), colourOf(taps[1].source), std::uint32_t(taps[0].weight));
+    const ColumnTaps& c = columnTaps[std::size_t(x)];
+    if (c.weight == fullWeight) {
+      out[x] = colourOf(c.first);
+    } else if (c.weight > 0) {
+      out[x] = blend(colourOf(c.first), colourOf(c.second), c.weight);
     } else {
-      out[x] = mix(taps, colourOf);
+      out[x] = mix(columns.taps(x), colourOf);
     }
   }
 }
@@ -174,9 +190,15 @@ void WindowScaler::writeOutputSpans(int y, const std::vector<ColumnSpan>& spans,
   const auto taps = rows.taps(y);
   // Most spans are a few pixels: copied in place, not through a call.
   if (taps.size() == 1) {
+    // Copied a cache line at a time: the unchanged pixels between spans this
+    // close cost less written again than a span of their own.
     const std::uint32_t* from = rowOf(taps[0].source);
-    for (const ColumnSpan& span : spans)
-      for (int x = span.first; x <= span.last; ++x) out[x] = from[x];
+    for (std::size_t i = 0; i < spans.size();) {
+      const int first = spans[i].first;
+      int last = spans[i].last;
+      while (++i < spans.size() && spans[i].first - last <= copyGap) last = spans[i].last;
+      std::memcpy(out + first, from + first, std::size_t(last - first + 1) * sizeof *out);
+    }
   } else if (taps.size() == 2) {
     const std::uint32_t* above = rowOf(taps[0].source);
     const std::uint32_t* below = rowOf(taps[1].source);
@@ -194,49 +216,59 @@ std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, void* destina
   scaleChangedSpans(picture);
   std::vector<ScaledArea> areas;
   int right = 0;  // one past the last column of the area being gathered
-  for (int y = 0; y < rows.outputCount(); ++y) {
-    // The changed spans of the picture rows this output row takes from, in
-    // order and joined (nearly always one row or two).
-    const auto taps = rows.taps(y);
-    const std::vector<ColumnSpan>* only = nullptr;
-    int rowsChanged = 0;
-    for (const ScaleTap& tap : taps)
-      if (!changedSpans[std::size_t(tap.source)].empty()) {
-        only = &changedSpans[std::size_t(tap.source)];
-        ++rowsChanged;
-      }
-    if (rowsChanged == 0) continue;
-    if (rowsChanged > 1) {
-      rowSpans.clear();
-      for (const ScaleTap& tap : taps) {
-        const auto& spans = changedSpans[std::size_t(tap.source)];
-        mergedSpans.clear();
-        std::merge(rowSpans.begin(), rowSpans.end(), spans.begin(), spans.end(),
-                   std::back_inserter(mergedSpans),
-                   [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
-        rowSpans.swap(mergedSpans);
-      }
-      coalesce(rowSpans);
-      only = &rowSpans;
-    }
-    const std::vector<ColumnSpan>& spans = *only;
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
-                                                 std::ptrdiff_t(y) * pitch);
-    writeOutputSpans(y, spans, out);
-    const int left = spans.front().first;
-    const int end = spans.back().last + 1;
-    if (!areas.empty() && areas.back().y + areas.back().height == y) {
-      ScaledArea& area = areas.back();
-      ++area.height;
-      right = std::max(right, end);
-      area.x = std::min(area.x, left);
-      area.width = right - area.x;
-    } else {
-      areas.push_back({left, y, end - left, 1});
-      right = end;
-    }
+  // Only the output rows that changed picture rows reach, each once.
+  int y = 0;
+  for (int sourceRow = 0; sourceRow < screenHeight; ++sourceRow) {
+    if (changedSpans[std::size_t(sourceRow)].empty()) continue;
+    y = std::max(y, rowReach[std::size_t(sourceRow)].first);
+    for (; y <= rowReach[std::size_t(sourceRow)].last; ++y)
+      drawRow(y, destination, pitch, areas, right);
   }
   return areas;
+}
+
+void WindowScaler::drawRow(int y, void* destination, int pitch, std::vector<ScaledArea>& areas,
+                           int& right) {
+  // The changed spans of the picture rows this output row takes from, in
+  // order and joined (nearly always one row or two).
+  const auto taps = rows.taps(y);
+  const std::vector<ColumnSpan>* only = nullptr;
+  int rowsChanged = 0;
+  for (const ScaleTap& tap : taps)
+    if (!changedSpans[std::size_t(tap.source)].empty()) {
+      only = &changedSpans[std::size_t(tap.source)];
+      ++rowsChanged;
+    }
+  if (rowsChanged == 0) return;
+  if (rowsChanged > 1) {
+    rowSpans.clear();
+    for (const ScaleTap& tap : taps) {
+      const auto& spans = changedSpans[std::size_t(tap.source)];
+      mergedSpans.clear();
+      std::merge(rowSpans.begin(), rowSpans.end(), spans.begin(), spans.end(),
+                 std::back_inserter(mergedSpans),
+                 [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
+      rowSpans.swap(mergedSpans);
+    }
+    coalesce(rowSpans);
+    only = &rowSpans;
+  }
+  const std::vector<ColumnSpan>& spans = *only;
+  auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
+                                               std::ptrdiff_t(y) * pitch);
+  writeOutputSpans(y, spans, out);
+  const int left = spans.front().first;
+  const int end = spans.back().last + 1;
+  if (!areas.empty() && areas.back().y + areas.back().height == y) {
+    ScaledArea& area = areas.back();
+    ++area.height;
+    right = std::max(right, end);
+    area.x = std::min(area.x, left);
+    area.width = right - area.x;
+  } else {
+    areas.push_back({left, y, end - left, 1});
+    right = end;
+  }
 }
 
 }  // namespace pelmorin

@@ -84,10 +84,16 @@ class WindowScaler {
   int height() const { return rows.outputCount(); }
 
  private:
+  // The first and last output column (row) that each picture column (row)
+  // reaches.
+  static std::vector<ColumnSpan> reachOf(const ScaleAxis& axis, int sourceCount);
   void scaleRow(const Picture& picture, int sourceRow, ColumnSpan span);
   // Scales the spans of the picture rows that differ from the previous
   // draw's, and keeps them (in output columns) in changedSpans.
   void scaleChangedSpans(const Picture& picture);
+  // Writes output row `y` if it takes from changed picture rows, and adds it
+  // to the areas (`right`: one past the last column of the latest area).
+  void drawRow(int y, void* destination, int pitch, std::vector<ScaledArea>& areas, int& right);
   void writeOutputSpans(int y, const std::vector<ColumnSpan>& spans, std::uint32_t* out) const;
 
   ScaleAxis columns;
@@ -95,8 +101,15 @@ class WindowScaler {
   PackedPalette colours{};
   // Each picture row scaled across, in output colours.
   std::vector<std::uint32_t> scaledRows;
-  // The first and last output column that each picture column reaches.
-  std::vector<ColumnSpan> reach;
+  std::vector<ColumnSpan> reach, rowReach;
+  // Each output column's taps when it has one or two (the second's weight
+  // the rest of fullWeight); a weight of 0 marks a column of more.
+  struct ColumnTaps {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::uint32_t weight = 0;
+  };
+  std::vector<ColumnTaps> columnTaps;
   // Per picture row, the output columns that changed in this draw.
   std::array<std::vector<ColumnSpan>, screenHeight> changedSpans;
   std::vector<ColumnSpan> rowSpans, mergedSpans;  // one output row's, merged
