@@ -15,6 +15,8 @@ constexpr std::uint32_t halfUnit = 0x00800080u;  // rounds both channels of a pa
 // Two colours mixed channel by channel, `weight` of the first out of 256;
 // pairs of channels are worked 16 bits apart so none spills into the next.
 inline std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::uint32_t weight) {
+  // Most neighbours have one colour, which any weights give back exactly.
+  if (first == second) return first;
   const std::uint32_t rest = fullWeight - weight;
   const std::uint32_t even =
       (((first & evenChannels) * weight + (second & evenChannels) * rest + halfUnit) >> 8) &
