@@ -115,17 +115,17 @@ class WindowPresenter final : public Presenter {
     const bool ownFramebuffer = hasOwnFramebuffer(driver);
     if (ownFramebuffer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!openWindow(options, error)) return false;
-    if (!SDL_GetWindowSurface(window)) {
+    if (!SDL_GetWindowSurface(window_)) {
       if (!ownFramebuffer) return fail("cannot draw in the window", error);
       // SDL writes only some pixel formats itself (not an 8- or 30-bit
       // display's); through its renderer, which converts, the others may
       // still take the picture. The choice holds for a video start.
-      const int depth = x11Depth(window);
+      const int depth = x11Depth(window_);
       const std::string own = SDL_GetError();
       close();
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
       if (!startVideo(error) || !openWindow(options, error)) return false;
-      if (!SDL_GetWindowSurface(window)) {
+      if (!SDL_GetWindowSurface(window_)) {
         error = depth > 0 ? "cannot draw in the window: " + namedDisplay() + " has " +
                                 std::to_string(depth) + "-bit pixels, which SDL cannot write"
                           : "cannot draw in the window: " + own;
@@ -134,10 +134,10 @@ class WindowPresenter final : public Presenter {
       }
     }
     // A window surface has no vsync; the display's rate is kept by the clock.
-    pacer = FramePacer(options.framesPerSecond, displayRefreshRate());
+    pacer_ = FramePacer(options.framesPerSecond, displayRefreshRate());
     showCursorForMode();
     SDL_StartTextInput();
-    connection = x11Connection(window);
+    connection_ = x11Connection(window_);
     return true;
   }
 
@@ -147,20 +147,20 @@ class WindowPresenter final : public Presenter {
     fitFrameOnScreen();
     keepWindowedPlace();
     waitOutFrame();
-    return keys.take();
+    return keys_.take();
   }
 
-  bool endRequested() const override { return ending; }
+  bool endRequested() const override { return ending_; }
 
   void close() override {
-    if (window) {
+    if (window_) {
       SDL_StopTextInput();
-      SDL_DestroyWindow(window);
+      SDL_DestroyWindow(window_);
     }
-    window = nullptr;
-    surface = nullptr;
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoStarted = false;
+    window_ = nullptr;
+    surface_ = nullptr;
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
     // The last part of SDL in use ends SDL.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
@@ -181,7 +181,7 @@ class WindowPresenter final : public Presenter {
         return nullptr;
       }
     }
-    videoStarted = true;
+    videoStarted_ = true;
     // SDL falls back to a driver that shows nothing; only take it when asked.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -207,11 +207,11 @@ class WindowPresenter final : public Presenter {
     } else if (known) {
       place = centredIn(usable, windowedSize(usable.w, usable.h));
     }
-    window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
-    if (!window) return fail("cannot open a window", error);
+    window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    if (!window_) return fail("cannot open a window", error);
     if (options.windowed && known) {
-      usableArea = usable;
-      fitUntil = Clock::now() + placeTime;
+      usableArea_ = usable;
+      fitUntil_ = Clock::now() + placeTime;
       fitFrameOnScreen();
     }
     return true;
@@ -223,19 +223,19 @@ class WindowPresenter final : public Presenter {
   // shrinks: the window fits the room from where it stands (asked to move
   // it, window managers differ in what they take the place for).
   void fitFrameOnScreen() {
-    if (Clock::now() >= fitUntil) return;
+    if (Clock::now() >= fitUntil_) return;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
         top + left + bottom + right == 0)
       return;
-    fitUntil = {};
+    fitUntil_ = {};
     int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &width, &height);
-    const int roomX = std::max(x - left, usableArea.x), roomY = std::max(y - top, usableArea.y);
-    const PixelSize framed = windowedSize(usableArea.x + usableArea.w - roomX - left - right,
-                                          usableArea.y + usableArea.h - roomY - top - bottom);
-    if (framed.width < width) SDL_SetWindowSize(window, framed.width, framed.height);
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &width, &height);
+    const int roomX = std::max(x - left, usableArea_.x), roomY = std::max(y - top, usableArea_.y);
+    const PixelSize framed = windowedSize(usableArea_.x + usableArea_.w - roomX - left - right,
+                                          usableArea_.y + usableArea_.h - roomY - top - bottom);
+    if (framed.width < width) SDL_SetWindowSize(window_, framed.width, framed.height);
   }
 
   static SDL_Rect centredIn(const SDL_Rect& area, PixelSize size) {
@@ -251,7 +251,7 @@ class WindowPresenter final : public Presenter {
 
   double displayRefreshRate() const {
     SDL_DisplayMode mode{};
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
       return mode.refresh_rate;
     }
@@ -261,137 +261,137 @@ class WindowPresenter final : public Presenter {
   // The surface is remade by SDL after every resize (and may then sit at the
   // same address), so it is looked up each frame.
   bool attachSurface() {
-    SDL_Surface* current = SDL_GetWindowSurface(window);
+    SDL_Surface* current = SDL_GetWindowSurface(window_);
     if (!current || current->w < 1 || current->h < 1) return false;
-    if (current == surface && !surfaceStale && current->w == surfaceSize.width &&
-        current->h == surfaceSize.height && current->format->format == surfaceFormat) {
+    if (current == surface_ && !surfaceStale_ && current->w == surfaceSize_.width &&
+        current->h == surfaceSize_.height && current->format->format == surfaceFormat_) {
       return true;
     }
-    surface = current;
-    surfaceSize = {current->w, current->h};
-    surfaceFormat = current->format->format;
-    surfaceStale = false;
-    box = letterboxRect(current->w, current->h);
-    direct = hasByteChannels(*current->format);
+    surface_ = current;
+    surfaceSize_ = {current->w, current->h};
+    surfaceFormat_ = current->format->format;
+    surfaceStale_ = false;
+    box_ = letterboxRect(current->w, current->h);
+    direct_ = hasByteChannels(*current->format);
     PackedPalette palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
       const Uint32 rgb = paletteRgb[i];
-      palette[i] = direct
+      palette[i] = direct_
                        ? SDL_MapRGB(current->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb))
                        : 0xFF000000u | rgb;
     }
-    scaler.configure(box.width, box.height, palette);
-    staging.assign(direct ? 0 : std::size_t(box.width) * box.height, 0);
-    paintBars = true;
+    scaler_.configure(box_.width, box_.height, palette);
+    staging_.assign(direct_ ? 0 : std::size_t(box_.width) * box_.height, 0);
+    paintBars_ = true;
     return true;
   }
 
   void fillBars() {
-    const int right = box.x + box.width;
-    const int bottom = box.y + box.height;
-    const SDL_Rect bars[] = {{0, 0, surface->w, box.y},
-                             {0, bottom, surface->w, surface->h - bottom},
-                             {0, box.y, box.x, box.height},
-                             {right, box.y, surface->w - right, box.height}};
-    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+    const int right = box_.x + box_.width;
+    const int bottom = box_.y + box_.height;
+    const SDL_Rect bars[] = {{0, 0, surface_->w, box_.y},
+                             {0, bottom, surface_->w, surface_->h - bottom},
+                             {0, box_.y, box_.x, box_.height},
+                             {right, box_.y, surface_->w - right, box_.height}};
+    SDL_FillRects(surface_, bars, 4, SDL_MapRGB(surface_->format, 0, 0, 0));
   }
 
   Uint8* boxRow(int row) const {
-    return static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(box.y + row) * surface->pitch +
-           std::ptrdiff_t(box.x) * surface->format->BytesPerPixel;
+    return static_cast<Uint8*>(surface_->pixels) + std::ptrdiff_t(box_.y + row) * surface_->pitch +
+           std::ptrdiff_t(box_.x) * surface_->format->BytesPerPixel;
   }
 
   void render(const Picture& picture) {
-    needsRedraw = false;
+    needsRedraw_ = false;
     if (!attachSurface()) return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (paintBars) {
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    if (paintBars_) {
       fillBars();
-      scaler.invalidate();
+      scaler_.invalidate();
     }
     std::vector<ScaledArea> areas;
-    if (direct) {
-      areas = scaler.draw(picture, boxRow(0), surface->pitch);
+    if (direct_) {
+      areas = scaler_.draw(picture, boxRow(0), surface_->pitch);
     } else {
       // Any other format goes through a 32-bit copy, converted area by area.
-      const int pitch = box.width * 4;
-      areas = scaler.draw(picture, staging.data(), pitch);
+      const int pitch = box_.width * 4;
+      areas = scaler_.draw(picture, staging_.data(), pitch);
       for (const ScaledArea& area : areas) {
         SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888,
-                          &staging[std::size_t(area.y) * box.width + std::size_t(area.x)], pitch,
-                          surface->format->format,
-                          boxRow(area.y) + std::ptrdiff_t(area.x) * surface->format->BytesPerPixel,
-                          surface->pitch);
+                          &staging_[std::size_t(area.y) * box_.width + std::size_t(area.x)], pitch,
+                          surface_->format->format,
+                          boxRow(area.y) + std::ptrdiff_t(area.x) * surface_->format->BytesPerPixel,
+                          surface_->pitch);
       }
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
 
     int shown = 0;
-    if (paintBars || pushWhole) {
-      shown = SDL_UpdateWindowSurface(window);
+    if (paintBars_ || pushWhole_) {
+      shown = SDL_UpdateWindowSurface(window_);
     } else if (!areas.empty()) {
-      rects.clear();
+      rects_.clear();
       for (const ScaledArea& area : areas)
-        rects.push_back({box.x + area.x, box.y + area.y, area.width, area.height});
-      shown = SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+        rects_.push_back({box_.x + area.x, box_.y + area.y, area.width, area.height});
+      shown = SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
     }
-    paintBars = false;
-    pushWhole = false;
+    paintBars_ = false;
+    pushWhole_ = false;
     // A surface lost under us is fetched anew and drawn whole next frame.
-    if (shown != 0) surfaceStale = true;
+    if (shown != 0) surfaceStale_ = true;
   }
 
-  void pushKey(std::string key) { keys.push(std::move(key)); }
+  void pushKey(std::string key) { keys_.push(std::move(key)); }
 
   // Without a window manager (a bare X server) nobody resizes a window asked
   // to go full-screen, so the window is first moved over the whole display
   // by hand, and its own place is put back on the way out.
   void toggleFullScreen() {
-    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
-      SDL_SetWindowFullscreen(window, 0);
-      SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
-      SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+      SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
       // A window manager adds its frame back only after this, and until it
       // has, SDL takes the place asked for as the frame's: the place is
       // checked, and asked again, for a while after.
-      placeUntil = Clock::now() + placeTime;
+      placeUntil_ = Clock::now() + placeTime;
     } else {
-      SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
-      SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+      SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+      SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
       SDL_Rect display{};
-      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) == 0) {
-        SDL_SetWindowPosition(window, display.x, display.y);
-        SDL_SetWindowSize(window, display.w, display.h);
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0) {
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
       }
-      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     showCursorForMode();
-    surfaceStale = true;
-    needsRedraw = true;
+    surfaceStale_ = true;
+    needsRedraw_ = true;
   }
 
   void keepWindowedPlace() {
     const auto now = Clock::now();
-    if (now >= placeUntil || now < nextPlaceCheck) return;
-    nextPlaceCheck = now + placeCheckEvery;
-    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) return;
+    if (now >= placeUntil_ || now < nextPlaceCheck_) return;
+    nextPlaceCheck_ = now + placeCheckEvery;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
     int x = 0, y = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    if (x != windowedPlace.x || y != windowedPlace.y)
-      SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (x != windowedPlace_.x || y != windowedPlace_.y)
+      SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
   }
 
   void showCursorForMode() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
   }
 
   void handleKeyDown(const SDL_KeyboardEvent& key) {
-    if (keysHeldFromBefore) return;
+    if (keysHeldFromBefore_) return;
     const SDL_Keycode sym = key.keysym.sym;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-    textOfAltKey = false;
+    textOfAltKey_ = false;
     if (sym == SDLK_F11 || (enter && alt)) {
       if (!key.repeat) toggleFullScreen();
       return;
@@ -399,14 +399,14 @@ class WindowPresenter final : public Presenter {
     std::string typed = keyFromSdl(sym, key.keysym.mod);
     // Alt with a character key still types that character as text, which
     // must not arrive as a second key.
-    textOfAltKey = alt && !typed.empty() && sym > 0 && sym < 0x7F;
+    textOfAltKey_ = alt && !typed.empty() && sym > 0 && sym < 0x7F;
     pushKey(std::move(typed));
   }
 
   void handleText(const char* text) {
-    if (keysHeldFromBefore) return;
-    if (textOfAltKey) {
-      textOfAltKey = false;
+    if (keysHeldFromBefore_) return;
+    if (textOfAltKey_) {
+      textOfAltKey_ = false;
       return;
     }
     for (const char key : keysFromSdlText(text)) pushKey(std::string(1, key));
@@ -414,28 +414,28 @@ class WindowPresenter final : public Presenter {
 
   void handleEvent(const SDL_Event& event) {
     switch (event.type) {
-      case SDL_QUIT: ending = true; break;
+      case SDL_QUIT: ending_ = true; break;
       case SDL_KEYDOWN: handleKeyDown(event.key); break;
       case SDL_KEYUP:
-        if (keysHeldFromBefore) keysHeldFromBefore = x11KeyHeld(window);
+        if (keysHeldFromBefore_) keysHeldFromBefore_ = x11KeyHeld(window_);
         break;
       case SDL_TEXTINPUT: handleText(event.text.text); break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) ending = true;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) ending_ = true;
         // A key already down when the keyboard comes to the window (the
         // Escape or Enter that started the chart, say) was pressed for no
         // frame of the chart: its presses and repeats count for nothing
         // until every such key is let go.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-          keysHeldFromBefore = x11KeyHeld(window);
+          keysHeldFromBefore_ = x11KeyHeld(window_);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          surfaceStale = true;
-          needsRedraw = true;
+          surfaceStale_ = true;
+          needsRedraw_ = true;
         }
         // The surface still holds the picture; the display only lost its copy.
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          pushWhole = true;
-          needsRedraw = true;
+          pushWhole_ = true;
+          needsRedraw_ = true;
         }
         break;
       default: break;
@@ -453,13 +453,13 @@ class WindowPresenter final : public Presenter {
 
   // Ending must not wait out a slow frame; any other key waits its turn, and
   // the frames keep their pace.
-  bool waitCutShort() const { return ending || recordedStopSignal() != 0 || keys.escapeNext(); }
+  bool waitCutShort() const { return ending_ || recordedStopSignal() != 0 || keys_.escapeNext(); }
 
   void waitOutFrame() {
-    if (!pacer.paced()) return;
-    const Clock::time_point nextFrame = pacer.nextDeadline(Clock::now());
+    if (!pacer_.paced()) return;
+    const Clock::time_point nextFrame = pacer_.nextDeadline(Clock::now());
     for (;;) {
-      if (needsRedraw) render(scaler.drawn());
+      if (needsRedraw_) render(scaler_.drawn());
       const auto now = Clock::now();
       if (now >= nextFrame || waitCutShort()) return;
       if (waitForEvents(std::min<Clock::duration>(nextFrame - now, eventSlice))) {
@@ -473,11 +473,11 @@ class WindowPresenter final : public Presenter {
   // On X this is one wait on its socket, to the nanosecond: the wake-up that
   // ends it is the next frame's.
   bool waitForEvents(Clock::duration most) {
-    if (connection >= 0) {
+    if (connection_ >= 0) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(most);
       const timespec wait{time_t(seconds.count()),
                           long(std::chrono::nanoseconds(most - seconds).count())};
-      pollfd socket{connection, POLLIN, 0};
+      pollfd socket{connection_, POLLIN, 0};
       return ppoll(&socket, 1, &wait, nullptr) > 0;
     }
     const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(most);
@@ -491,32 +491,32 @@ class WindowPresenter final : public Presenter {
     return true;
   }
 
-  SDL_Window* window = nullptr;
-  int connection = -1;  // the X display's socket, when on X
-  SDL_Surface* surface = nullptr;
-  PixelSize surfaceSize;
-  Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-  PixelRect box;
-  bool direct = true;
-  WindowScaler scaler;
-  std::vector<std::uint32_t> staging;
-  std::vector<SDL_Rect> rects;
-  SDL_Rect windowedPlace{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
-                         windowedHeight};
-  bool videoStarted = false;
-  bool ending = false;
-  bool needsRedraw = false;
-  bool surfaceStale = true;
-  bool paintBars = true;
-  bool pushWhole = false;
-  bool textOfAltKey = false;  // the next text is that of an Alt key already taken
-  FramePacer pacer{std::numeric_limits<double>::infinity(), 0};
-  KeyQueue keys;
-  bool keysHeldFromBefore = false;
-  Clock::time_point placeUntil{};  // leaving full-screen: the place is kept till then
-  SDL_Rect usableArea{};           // of the screen, for the frame of a window
-  Clock::time_point fitUntil{};    // opened: the frame is fitted once known, till then
-  Clock::time_point nextPlaceCheck{};
+  SDL_Window* window_ = nullptr;
+  int connection_ = -1;  // the X display's socket, when on X
+  SDL_Surface* surface_ = nullptr;
+  PixelSize surfaceSize_;
+  Uint32 surfaceFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  PixelRect box_;
+  bool direct_ = true;
+  WindowScaler scaler_;
+  std::vector<std::uint32_t> staging_;
+  std::vector<SDL_Rect> rects_;
+  SDL_Rect windowedPlace_{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
+                          windowedHeight};
+  bool videoStarted_ = false;
+  bool ending_ = false;
+  bool needsRedraw_ = false;
+  bool surfaceStale_ = true;
+  bool paintBars_ = true;
+  bool pushWhole_ = false;
+  bool textOfAltKey_ = false;  // the next text is that of an Alt key already taken
+  FramePacer pacer_{std::numeric_limits<double>::infinity(), 0};
+  KeyQueue keys_;
+  bool keysHeldFromBefore_ = false;
+  Clock::time_point placeUntil_{};  // leaving full-screen: the place is kept till then
+  SDL_Rect usableArea_{};           // of the screen, for the frame of a window
+  Clock::time_point fitUntil_{};    // opened: the frame is fitted once known, till then
+  Clock::time_point nextPlaceCheck_{};
 };
 
 }  // namespace

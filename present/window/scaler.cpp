@@ -53,7 +53,7 @@ ScaleAxis::ScaleAxis(int sourceCount, int outputCount) {
   const auto rounded = [&](std::int64_t covered) {
     return int((covered * fullWeight + span / 2) / span);
   };
-  firstTap.reserve(std::size_t(outputCount) + 1);
+  firstTap_.reserve(std::size_t(outputCount) + 1);
   for (int output = 0; output < outputCount; ++output) {
     const std::int64_t start = output * span;
     const std::int64_t end = start + span;
@@ -61,9 +61,9 @@ ScaleAxis::ScaleAxis(int sourceCount, int outputCount) {
       const std::int64_t from = std::max(start, source * outputCount) - start;
       const std::int64_t to = std::min(end, (source + 1) * outputCount) - start;
       const int weight = rounded(to) - rounded(from);
-      if (weight > 0) tapList.push_back({int(source), weight});
+      if (weight > 0) tapList_.push_back({int(source), weight});
     }
-    firstTap.push_back(int(tapList.size()));
+    firstTap_.push_back(int(tapList_.size()));
   }
 }
 
@@ -116,48 +116,48 @@ std::vector<ColumnSpan> WindowScaler::reachOf(const ScaleAxis& axis, int sourceC
 }
 
 void WindowScaler::configure(int width, int height, const PackedPalette& palette) {
-  columns = ScaleAxis(screenWidth, width);
-  rows = ScaleAxis(screenHeight, height);
-  colours = palette;
-  scaledRows.assign(std::size_t(columns.outputCount()) * screenHeight, 0);
-  reach = reachOf(columns, screenWidth);
-  rowReach = reachOf(rows, screenHeight);
-  columnTaps.assign(std::size_t(columns.outputCount()), {});
-  for (int x = 0; x < columns.outputCount(); ++x) {
-    const auto taps = columns.taps(x);
+  columns_ = ScaleAxis(screenWidth, width);
+  rows_ = ScaleAxis(screenHeight, height);
+  colours_ = palette;
+  scaledRows_.assign(std::size_t(columns_.outputCount()) * screenHeight, 0);
+  reach_ = reachOf(columns_, screenWidth);
+  rowReach_ = reachOf(rows_, screenHeight);
+  columnTaps_.assign(std::size_t(columns_.outputCount()), {});
+  for (int x = 0; x < columns_.outputCount(); ++x) {
+    const auto taps = columns_.taps(x);
     if (taps.size() > 2) continue;
-    ColumnTaps& c = columnTaps[std::size_t(x)];
+    ColumnTaps& c = columnTaps_[std::size_t(x)];
     c.first = std::uint16_t(taps[0].source);
     c.second = std::uint16_t(taps.size() == 2 ? taps[1].source : taps[0].source);
     c.weight = std::uint32_t(taps[0].weight);
   }
-  whole = true;
+  whole_ = true;
 }
 
 void WindowScaler::scaleRow(const Picture& picture, int sourceRow, ColumnSpan span) {
   const std::uint8_t* source = &picture.pixels[std::size_t(sourceRow) * screenWidth];
-  std::uint32_t* out = &scaledRows[std::size_t(sourceRow) * columns.outputCount()];
-  const auto colourOf = [&](int x) { return colours[source[x] & 0x0F]; };
+  std::uint32_t* out = &scaledRows_[std::size_t(sourceRow) * columns_.outputCount()];
+  const auto colourOf = [&](int x) { return colours_[source[x] & 0x0F]; };
   for (int x = span.first; x <= span.last; ++x) {
-    const ColumnTaps& c = columnTaps[std::size_t(x)];
+    const ColumnTaps& c = columnTaps_[std::size_t(x)];
     if (c.weight == fullWeight) {
       out[x] = colourOf(c.first);
     } else if (c.weight > 0) {
       out[x] = blend(colourOf(c.first), colourOf(c.second), c.weight);
     } else {
-      out[x] = mix(columns.taps(x), colourOf);
+      out[x] = mix(columns_.taps(x), colourOf);
     }
   }
 }
 
 void WindowScaler::scaleChangedSpans(const Picture& picture) {
-  const ColumnSpan everything{0, columns.outputCount() - 1};
+  const ColumnSpan everything{0, columns_.outputCount() - 1};
   for (int y = 0; y < screenHeight; ++y) {
-    std::vector<ColumnSpan>& spans = changedSpans[std::size_t(y)];
+    std::vector<ColumnSpan>& spans = changedSpans_[std::size_t(y)];
     spans.clear();
     const std::uint8_t* now = &picture.pixels[std::size_t(y) * screenWidth];
-    std::uint8_t* before = &previous.pixels[std::size_t(y) * screenWidth];
-    if (whole) {
+    std::uint8_t* before = &previous_.pixels[std::size_t(y) * screenWidth];
+    if (whole_) {
       spans.push_back(everything);
     } else if (std::memcmp(now, before, screenWidth) != 0) {
       // The runs of changed pixels, eight at a time where nothing changed.
@@ -170,26 +170,26 @@ void WindowScaler::scaleChangedSpans(const Picture& picture) {
         const bool little = std::endian::native == std::endian::little;
         const int first = x + (little ? low : 7 - high), last = x + (little ? high : 7 - low);
         if (runFirst >= 0 && first - runLast > joinGap + 1) {
-          spans.push_back({reach[std::size_t(runFirst)].first, reach[std::size_t(runLast)].last});
+          spans.push_back({reach_[std::size_t(runFirst)].first, reach_[std::size_t(runLast)].last});
           runFirst = -1;
         }
         if (runFirst < 0) runFirst = first;
         runLast = last;
       }
-      spans.push_back({reach[std::size_t(runFirst)].first, reach[std::size_t(runLast)].last});
+      spans.push_back({reach_[std::size_t(runFirst)].first, reach_[std::size_t(runLast)].last});
       coalesce(spans);  // neighbouring runs may reach the same output column
     }
     for (const ColumnSpan& span : spans) scaleRow(picture, y, span);
     if (!spans.empty()) std::memcpy(before, now, screenWidth);
   }
-  whole = false;
+  whole_ = false;
 }
 
 void WindowScaler::writeOutputSpans(int y, const std::vector<ColumnSpan>& spans,
                                     std::uint32_t* out) const {
-  const int width = columns.outputCount();
-  const auto rowOf = [&](int sourceRow) { return &scaledRows[std::size_t(sourceRow) * width]; };
-  const auto taps = rows.taps(y);
+  const int width = columns_.outputCount();
+  const auto rowOf = [&](int sourceRow) { return &scaledRows_[std::size_t(sourceRow) * width]; };
+  const auto taps = rows_.taps(y);
   // Most spans are a few pixels: copied in place, not through a call.
   if (taps.size() == 1) {
     // Copied a cache line at a time: the unchanged pixels between spans this
@@ -221,9 +221,9 @@ std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, void* destina
   // Only the output rows that changed picture rows reach, each once.
   int y = 0;
   for (int sourceRow = 0; sourceRow < screenHeight; ++sourceRow) {
-    if (changedSpans[std::size_t(sourceRow)].empty()) continue;
-    y = std::max(y, rowReach[std::size_t(sourceRow)].first);
-    for (; y <= rowReach[std::size_t(sourceRow)].last; ++y)
+    if (changedSpans_[std::size_t(sourceRow)].empty()) continue;
+    y = std::max(y, rowReach_[std::size_t(sourceRow)].first);
+    for (; y <= rowReach_[std::size_t(sourceRow)].last; ++y)
       drawRow(y, destination, pitch, areas, right);
   }
   return areas;
@@ -233,27 +233,27 @@ void WindowScaler::drawRow(int y, void* destination, int pitch, std::vector<Scal
                            int& right) {
   // The changed spans of the picture rows this output row takes from, in
   // order and joined (nearly always one row or two).
-  const auto taps = rows.taps(y);
+  const auto taps = rows_.taps(y);
   const std::vector<ColumnSpan>* only = nullptr;
   int rowsChanged = 0;
   for (const ScaleTap& tap : taps)
-    if (!changedSpans[std::size_t(tap.source)].empty()) {
-      only = &changedSpans[std::size_t(tap.source)];
+    if (!changedSpans_[std::size_t(tap.source)].empty()) {
+      only = &changedSpans_[std::size_t(tap.source)];
       ++rowsChanged;
     }
   if (rowsChanged == 0) return;
   if (rowsChanged > 1) {
-    rowSpans.clear();
+    rowSpans_.clear();
     for (const ScaleTap& tap : taps) {
-      const auto& spans = changedSpans[std::size_t(tap.source)];
-      mergedSpans.clear();
-      std::merge(rowSpans.begin(), rowSpans.end(), spans.begin(), spans.end(),
-                 std::back_inserter(mergedSpans),
+      const auto& spans = changedSpans_[std::size_t(tap.source)];
+      mergedSpans_.clear();
+      std::merge(rowSpans_.begin(), rowSpans_.end(), spans.begin(), spans.end(),
+                 std::back_inserter(mergedSpans_),
                  [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
-      rowSpans.swap(mergedSpans);
+      rowSpans_.swap(mergedSpans_);
     }
-    coalesce(rowSpans);
-    only = &rowSpans;
+    coalesce(rowSpans_);
+    only = &rowSpans_;
   }
   const std::vector<ColumnSpan>& spans = *only;
   auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +

@@ -34,15 +34,15 @@ class ScaleAxis {
   ScaleAxis() = default;
   ScaleAxis(int sourceCount, int outputCount);
 
-  int outputCount() const { return int(firstTap.size()) - 1; }
+  int outputCount() const { return int(firstTap_.size()) - 1; }
   std::span<const ScaleTap> taps(int output) const {
-    return {tapList.data() + firstTap[output],
-            std::size_t(firstTap[output + 1] - firstTap[output])};
+    return {tapList_.data() + firstTap_[output],
+            std::size_t(firstTap_[output + 1] - firstTap_[output])};
   }
 
  private:
-  std::vector<ScaleTap> tapList;
-  std::vector<int> firstTap{0};
+  std::vector<ScaleTap> tapList_;
+  std::vector<int> firstTap_{0};
 };
 
 // Output pixels [x, x + width) of rows [y, y + height).
@@ -70,7 +70,7 @@ class WindowScaler {
   // A new output size or palette: the next draw writes every row.
   void configure(int width, int height, const PackedPalette& palette);
   // The next draw writes every row (the destination was lost or cleared).
-  void invalidate() { whole = true; }
+  void invalidate() { whole_ = true; }
 
   // Writes the output pixels that changed since the previous draw into a
   // destination of `width` x `height` 32-bit pixels, `pitch` bytes apart,
@@ -79,9 +79,9 @@ class WindowScaler {
   std::vector<ScaledArea> draw(const Picture& picture, void* destination, int pitch);
 
   // The picture of the latest draw, to draw again after a resize.
-  const Picture& drawn() const { return previous; }
-  int width() const { return columns.outputCount(); }
-  int height() const { return rows.outputCount(); }
+  const Picture& drawn() const { return previous_; }
+  int width() const { return columns_.outputCount(); }
+  int height() const { return rows_.outputCount(); }
 
  private:
   // The first and last output column (row) that each picture column (row)
@@ -89,19 +89,19 @@ class WindowScaler {
   static std::vector<ColumnSpan> reachOf(const ScaleAxis& axis, int sourceCount);
   void scaleRow(const Picture& picture, int sourceRow, ColumnSpan span);
   // Scales the spans of the picture rows that differ from the previous
-  // draw's, and keeps them (in output columns) in changedSpans.
+  // draw's, and keeps them (in output columns) in changedSpans_.
   void scaleChangedSpans(const Picture& picture);
   // Writes output row `y` if it takes from changed picture rows, and adds it
   // to the areas (`right`: one past the last column of the latest area).
   void drawRow(int y, void* destination, int pitch, std::vector<ScaledArea>& areas, int& right);
   void writeOutputSpans(int y, const std::vector<ColumnSpan>& spans, std::uint32_t* out) const;
 
-  ScaleAxis columns;
-  ScaleAxis rows;
-  PackedPalette colours{};
+  ScaleAxis columns_;
+  ScaleAxis rows_;
+  PackedPalette colours_{};
   // Each picture row scaled across, in output colours.
-  std::vector<std::uint32_t> scaledRows;
-  std::vector<ColumnSpan> reach, rowReach;
+  std::vector<std::uint32_t> scaledRows_;
+  std::vector<ColumnSpan> reach_, rowReach_;
   // Each output column's taps when it has one or two (the second's weight
   // the rest of fullWeight); a weight of 0 marks a column of more.
   struct ColumnTaps {
@@ -109,12 +109,12 @@ class WindowScaler {
     std::uint16_t second = 0;
     std::uint32_t weight = 0;
   };
-  std::vector<ColumnTaps> columnTaps;
+  std::vector<ColumnTaps> columnTaps_;
   // Per picture row, the output columns that changed in this draw.
-  std::array<std::vector<ColumnSpan>, screenHeight> changedSpans;
-  std::vector<ColumnSpan> rowSpans, mergedSpans;  // one output row's, merged
-  Picture previous;
-  bool whole = true;
+  std::array<std::vector<ColumnSpan>, screenHeight> changedSpans_;
+  std::vector<ColumnSpan> rowSpans_, mergedSpans_;  // one output row's, merged
+  Picture previous_;
+  bool whole_ = true;
 };
 
 }  // namespace pelmorin
