@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<int, 16> ansiOf = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // The xterm 256-colour palette above the first 16.
-std::uint32_t entryRgb(int entry) {
+constexpr std::uint32_t entryRgb(int entry) {
   if (entry >= 232) {
     const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(entry - 232);
     return grey << 16 | grey << 8 | grey;
@@ -25,7 +25,7 @@ std::uint32_t entryRgb(int entry) {
   return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
 }
 
-int distanceSquared(std::uint32_t a, std::uint32_t b) {
+constexpr int distanceSquared(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
     const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
@@ -33,6 +33,20 @@ int distanceSquared(std::uint32_t a, std::uint32_t b) {
   }
   return sum;
 }
+
+// paletteEntry of each colour, worked out once.
+constexpr std::array<int, 16> nearestEntries = [] {
+  std::array<int, 16> nearest{};
+  for (int colour = 0; colour < 16; ++colour) {
+    const std::uint32_t rgb = paletteRgb[colour];
+    int best = 16;
+    for (int entry = 17; entry < 256; ++entry)
+      if (distanceSquared(entryRgb(entry), rgb) < distanceSquared(entryRgb(best), rgb))
+        best = entry;
+    nearest[colour] = best;
+  }
+  return nearest;
+}();
 
 std::string parameters(int colour, ColourDepth depth, int normalBase, int brightBase,
                        const char* rgbLead, const char* entryLead) {
@@ -67,13 +81,7 @@ int ansi8Colour(int colour) {
   return ansi & 7;
 }
 
-int paletteEntry(int colour) {
-  const std::uint32_t rgb = paletteRgb[colour & 15];
-  int best = 16;
-  for (int entry = 17; entry < 256; ++entry)
-    if (distanceSquared(entryRgb(entry), rgb) < distanceSquared(entryRgb(best), rgb)) best = entry;
-  return best;
-}
+int paletteEntry(int colour) { return nearestEntries[colour & 15]; }
 
 std::string foregroundParameters(int colour, ColourDepth depth) {
   return parameters(colour, depth, 30, 90, "38;2;", "38;5;");
