@@ -284,13 +284,20 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
   for (int row = 0; row < textRows; ++row) {
     const std::size_t band = std::size_t(row) * bandBytes;
     if (std::memcmp(&picture.pixels[band], &mapped.pixels[band], bandBytes) == 0) continue;
-    for (int column = 0; column < textColumns; ++column) {
-      bool changed = false;
-      for (int y = 0; y < cellSize && !changed; ++y) {
-        const std::size_t at = band + std::size_t(y) * screenWidth + std::size_t(column) * cellSize;
-        changed = std::memcmp(&picture.pixels[at], &mapped.pixels[at], cellSize) != 0;
+    // A word is a line of a cell: a cell changed where any of its differ.
+    std::array<std::uint64_t, textColumns> changed{};
+    for (std::size_t y = 0; y < std::size_t(cellSize); ++y) {
+      const std::size_t line = band + y * screenWidth;
+      for (std::size_t column = 0; column < std::size_t(textColumns); ++column) {
+        std::uint64_t now;
+        std::uint64_t before;
+        std::memcpy(&now, &picture.pixels[line + column * cellSize], sizeof now);
+        std::memcpy(&before, &mapped.pixels[line + column * cellSize], sizeof before);
+        changed[column] |= now ^ before;
       }
-      if (!changed) continue;
+    }
+    for (int column = 0; column < textColumns; ++column) {
+      if (changed[column] == 0) continue;
       cells[row * textColumns + column] = mapCell(picture, column, row);
       for (int y = 0; y < cellSize; ++y) {
         const std::size_t at = band + std::size_t(y) * screenWidth + std::size_t(column) * cellSize;
@@ -301,7 +308,20 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
 }
 
 TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
+  static_assert(cellSize == sizeof(std::uint64_t));
   const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
+  std::array<std::uint64_t, cellSize> lines;
+  std::uint64_t hash = 0;
+  for (int y = 0; y < cellSize; ++y) {
+    std::memcpy(&lines[y], topLeft + y * screenWidth, sizeof lines[y]);
+    hash = (hash ^ lines[y]) * 0x9e3779b97f4a7c15u;
+  }
+  ReadCell& slot = readCells_[(hash >> 32) % readCells_.size()];
+  if (slot.lines != lines) slot = {lines, read(topLeft)};
+  return slot.cell;
+}
+
+TerminalCell CellMapper::read(const std::uint8_t* topLeft) const {
   // Branch-free over the pixels: noisy cells would mispredict every test.
   Lit lit{0, 0};
   for (int y = 0; y < cellSize; ++y) {

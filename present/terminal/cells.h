@@ -50,6 +50,7 @@ class CellMapper {
     unsigned colours;    // a bit for each colour present, black included
   };
 
+  TerminalCell read(const std::uint8_t* topLeft) const;
   const std::pair<std::uint64_t, char>* exactGlyph(std::uint64_t bits) const;
   bool readAsText(const std::uint8_t* topLeft, const Lit& lit, TerminalCell& cell) const;
   TerminalCell mapBlocks(const std::uint8_t* topLeft, const Lit& lit) const;
@@ -69,6 +70,15 @@ class CellMapper {
   // The nearest character of each shape met so far: the chart's cells repeat
   // a few hundred shapes, and the search is a thousand comparisons.
   mutable std::unordered_map<std::uint64_t, char> nearestOfShape_;
+  // The cells read lately, by their pixels (each line of 8 in a word): as
+  // the strip moves, its cells come round again, and reading one as text or
+  // blocks takes a few thousand instructions. A slot never read holds the
+  // black cell, which reads as the blank.
+  struct ReadCell {
+    std::array<std::uint64_t, cellSize> lines{};
+    TerminalCell cell{};
+  };
+  mutable std::array<ReadCell, 1024> readCells_{};
 };
 
 }  // namespace pelmorin

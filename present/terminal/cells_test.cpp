@@ -1,11 +1,13 @@
 #include "present/terminal/cells.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -462,6 +464,29 @@ TEST(CellMapper, MappingOnlyChangedCellsGivesWhatAWholeMappingGives) {
       mapper.map(chart.picture(), whole);
       ASSERT_EQ(pieces, whole) << "frame " << frame;
       ASSERT_EQ(mapped, chart.picture()) << "frame " << frame;
+    }
+  }
+}
+
+// The mapper keeps the cells it read: one that has met far more cells than
+// it keeps (a strip's worth over many frames) reads each as a new one does.
+TEST(CellMapper, CellsMetBeforeReadAsAtFirstSight) {
+  for (const Charset charset : {Charset::ascii, Charset::quadrants}) {
+    const CellMapper seasoned(charset);
+    testing::StartedChart chart(43200, "06-21-2025");
+    for (int frame = 0; frame < 400; ++frame) {
+      chart.frame();
+      const bool check = frame % 40 == 39;
+      const std::optional<CellMapper> fresh =
+          check ? std::optional<CellMapper>(std::in_place, charset) : std::nullopt;
+      for (int y = 0; y < textRows; ++y)
+        for (int x = 0; x < textColumns; ++x) {
+          const TerminalCell cell = seasoned.mapCell(chart.picture(), x, y);
+          if (check) {
+            ASSERT_EQ(cell, fresh->mapCell(chart.picture(), x, y))
+                << "frame " << frame << ", cell " << x << ", " << y;
+          }
+        }
     }
   }
 }

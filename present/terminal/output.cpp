@@ -1,6 +1,7 @@
 #include "present/terminal/output.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pelmorin {
@@ -65,6 +66,10 @@ void FrameEncoder::encode(const CellGrid& cells, std::string& body) {
   int cursorColumn = -1;
   int cursorRow = -1;
   for (int row = 0; row < textRows; ++row) {
+    // Most rows are as they were; the same bytes are the same cells.
+    const std::size_t first = std::size_t(row) * textColumns;
+    if (!redraw && std::memcmp(&cells[first], &previous_[first], textColumns * sizeof cells[0]) == 0)
+      continue;
     for (int column = 0; column < textColumns; ++column) {
       const TerminalCell& cell = cells[row * textColumns + column];
       if (!redraw && cell == previous_[row * textColumns + column]) continue;
