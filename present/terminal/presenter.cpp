@@ -39,6 +39,9 @@ constexpr std::chrono::milliseconds answerWait{1000};
 constexpr PixelSize assumedCell{8, 16};
 // How often a large image being built looks at the keyboard.
 constexpr std::chrono::milliseconds lookBetweenRows{5};
+// How late input may be read while no frame waits for an answer: about a
+// frame at the default pace, so that Escape still ends the run at once.
+constexpr std::chrono::milliseconds readLate{20};
 
 enum class Mode { cells, kitty, sixel };
 
@@ -64,7 +67,7 @@ class TerminalPresenter final : public Presenter {
   std::string present(const Picture& picture) override {
     if (!session_) return {};
     handleSignals();
-    newest_ = picture;
+    take(picture);
     fresh_ = true;
     waitForDeadline();
     return keys_.take();
@@ -132,8 +135,29 @@ class TerminalPresenter final : public Presenter {
     keys_.expire(now);
   }
 
+  // Cells are mapped as each picture comes, which spares keeping a copy of
+  // it: `mapped_` is then the newest picture.
+  void take(const Picture& picture) {
+    if (mode_ != Mode::cells) {
+      newest_ = picture;
+    } else if (cellsMapped_) {
+      mapper_->mapChanged(picture, mapped_, cells_);
+    } else {
+      mapper_->map(picture, cells_);
+      mapped_ = picture;
+      cellsMapped_ = true;
+    }
+  }
+
   // Chooses cells or an image for the terminal's size now, and draws anew.
   void fitToTerminal() {
+    const Mode before = mode_;
+    fitMode();
+    if (before == Mode::cells && mode_ != Mode::cells) newest_ = mapped_;
+    if (before != Mode::cells && mode_ == Mode::cells) take(newest_);
+  }
+
+  void fitMode() {
     TerminalSize size = session_->size();
     if (size.columns == 0 || size.rows == 0)
       size = {textColumns, textRows, 0, 0};  // it does not say
@@ -174,13 +198,6 @@ class TerminalPresenter final : public Presenter {
     std::string body;
     switch (mode_) {
       case Mode::cells:
-        if (cellsMapped_) {
-          mapper_->mapChanged(newest_, mapped_, cells_);
-        } else {
-          mapper_->map(newest_, cells_);
-          mapped_ = newest_;
-          cellsMapped_ = true;
-        }
         cellEncoder_->encode(cells_, body);
         break;
       case Mode::kitty:
@@ -240,8 +257,13 @@ class TerminalPresenter final : public Presenter {
       const Clock::time_point now = Clock::now();
       Clock::time_point until = std::max(deadline, now);
       if (const auto settle = keys_.deadline()) until = std::min(until, std::max(*settle, now));
+      // With no frame waiting on the link, the frame's own answer and any
+      // key are read at the end of a short wait, not each at a wake-up of
+      // its own.
+      const auto reading = !fresh_ && until - now <= readLate ? TerminalSession::Reading::atTheEnd
+                                                              : TerminalSession::Reading::atOnce;
       std::string bytes;
-      const auto outcome = session_->waitForInput(until - now, bytes);
+      const auto outcome = session_->waitForInput(until - now, bytes, reading);
       takeInput(bytes, Clock::now());
       if (outcome == TerminalSession::Wait::signal) handleSignals();
     } while (Clock::now() < deadline);
@@ -263,7 +285,7 @@ class TerminalPresenter final : public Presenter {
   CellGrid cells_{};
   Picture mapped_;  // the picture cells_ shows
   bool cellsMapped_ = false;
-  Picture newest_{};
+  Picture newest_{};  // while images are shown
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
   bool tooSmall_ = false;
   std::size_t lastFrameBytes_ = 0;

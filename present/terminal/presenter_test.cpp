@@ -595,6 +595,31 @@ TEST(TerminalPresenter, ImagesShowThePictureAndFollowAResize) {
 }
 
 // Answers that come after the start-up wait are still no keys.
+// Read at the end, input that comes during a wait cuts it short neither
+// when it comes nor after: the wait lasts its whole time, and hands it over.
+TEST(TerminalSession, InputReadAtTheEndWaitsOutItsTime) {
+  PtyChild child = testing::startInPty(80, 25, [](int fd) {
+    std::string error;
+    auto session = TerminalSession::open(error);
+    if (!session) return 2;
+    session->send("ready");
+    std::string bytes;
+    int cutShort = 0;
+    for (int wait = 0; wait < 20 && bytes.empty(); ++wait) {
+      const auto start = std::chrono::steady_clock::now();
+      session->waitForInput(300ms, bytes, TerminalSession::Reading::atTheEnd);
+      if (std::chrono::steady_clock::now() - start < 290ms) ++cutShort;
+    }
+    session->close();
+    report(fd, bytes + " " + std::to_string(cutShort) + "\n");
+    return 0;
+  });
+  ASSERT_TRUE(testing::readUntilContains(child, "ready", 5s));
+  testing::writeToChild(child, "b");
+  ASSERT_TRUE(testing::waitForExit(child, 10s));
+  EXPECT_EQ(testing::readReport(child), "b 0\n");
+}
+
 TEST(TerminalPresenter, LateAnswersNeverReachTheChartAsKeys) {
   PtyChild child = testing::startInPty(
       80, 25, [](int fd) { return frameLoop(fd); }, silent());

@@ -303,17 +303,18 @@ TerminalSize TerminalSession::size() const {
 }
 
 TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds timeout,
-                                                    std::string& bytes) {
+                                                    std::string& bytes, Reading reading) {
   const Clock::time_point end = Clock::now() + timeout;
+  const bool watchInput = reading == Reading::atOnce && !inputClosed_;
   while (true) {
     const timespec span = timespecOf(end - Clock::now());
     // Once input has ended it reports ready for ever; only signals matter then.
     std::array<pollfd, 3> fds{pollfd{wakeRead, POLLIN, 0},
-                              pollfd{inputClosed_ ? -1 : inputFd_, POLLIN, 0},
+                              pollfd{watchInput ? inputFd_ : -1, POLLIN, 0},
                               pollfd{waitingBytes() > 0 ? output_.fd() : -1, POLLOUT, 0}};
     const int ready = ppoll(fds.data(), fds.size(), &span, nullptr);
     if (ready < 0) return Wait::signal;
-    if (ready == 0) return Wait::timeout;
+    if (ready == 0) return watchInput || inputClosed_ ? Wait::timeout : readInput(bytes);
     if (fds[0].revents != 0) {
       drainWakeups();
       return Wait::signal;
@@ -324,17 +325,22 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
       if (gone() || waitingBytes() == 0) return Wait::sent;
     }
     if (fds[1].revents == 0) continue;
-    char buffer[256];
-    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      return Wait::input;
-    }
-    if (n < 0 && errno == EAGAIN) continue;  // emptied since the poll
-    if (n < 0 && errno == EINTR) return Wait::signal;
-    inputClosed_ = true;  // end of file, or EIO from a terminal that hung up
-    return Wait::closed;
+    const Wait read = readInput(bytes);
+    if (read != Wait::timeout) return read;  // else emptied since the poll
   }
+}
+
+TerminalSession::Wait TerminalSession::readInput(std::string& bytes) {
+  char buffer[256];
+  const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+  if (n > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    return Wait::input;
+  }
+  if (n < 0 && errno == EAGAIN) return Wait::timeout;
+  if (n < 0 && errno == EINTR) return Wait::signal;
+  inputClosed_ = true;  // end of file, or EIO from a terminal that hung up
+  return Wait::closed;
 }
 
 int TerminalSession::endingSignal() const { return open_ ? recordedStopSignal() : endingSignal_; }

@@ -63,10 +63,14 @@ class TerminalSession {
   TerminalSize size() const;
 
   enum class Wait { input, timeout, signal, closed, sent };
+  // When input is read: as soon as it comes, or only once the wait is over
+  // (so that an answer nobody waits for costs no wake-up of its own).
+  enum class Reading { atOnce, atTheEnd };
   // Waits up to `timeout` for input, appending what it reads to `bytes`,
   // while writing what waits; `sent` once the last of it is written. Returns
   // early on a signal; `closed` once standard input has ended.
-  Wait waitForInput(std::chrono::nanoseconds timeout, std::string& bytes);
+  Wait waitForInput(std::chrono::nanoseconds timeout, std::string& bytes,
+                    Reading reading = Reading::atOnce);
   bool inputClosed() const { return inputClosed_; }
 
   // The first of SIGINT, SIGTERM and SIGHUP to arrive; 0 when none has.
@@ -88,6 +92,8 @@ class TerminalSession {
   TerminalSession() = default;
   bool enter();
   void leave();
+  // Reads what input waits, without waiting for more.
+  Wait readInput(std::string& bytes);
   // Writes what waits until the terminal stops taking it; false when it
   // has gone.
   bool writeWaiting();
