@@ -39,19 +39,22 @@ bool validColour(int colour) { return colour >= 0 && colour <= 15; }
 
 // A glyph row's eight pixels as eight bytes of 0xFF or 0, leftmost first in
 // memory, so a character row is painted by one store.
+static_assert(std::endian::native == std::endian::little ||
+                  std::endian::native == std::endian::big,
+              "a mixed-endian machine needs its own byte places");
+constexpr int bytePlace(int x) { return std::endian::native == std::endian::little ? x : 7 - x; }
+
 constexpr std::array<std::uint64_t, 256> makeRowMasks() {
   std::array<std::uint64_t, 256> masks{};
   for (int bits = 0; bits < 256; ++bits)
     for (int x = 0; x < 8; ++x)
-      if (bits & (0x80 >> x)) masks[static_cast<std::size_t>(bits)] |= 0xFFULL << (8 * x);
+      if (bits & (0x80 >> x))
+        masks[static_cast<std::size_t>(bits)] |= 0xFFULL << (8 * bytePlace(x));
   return masks;
 }
 constexpr std::array<std::uint64_t, 256> rowMasks = makeRowMasks();
 
-std::uint64_t glyphRowMask(std::uint8_t bits) {
-  static_assert(std::endian::native == std::endian::little, "masks are laid out little-endian");
-  return rowMasks[bits];
-}
+std::uint64_t glyphRowMask(std::uint8_t bits) { return rowMasks[bits]; }
 
 }  // namespace
 
