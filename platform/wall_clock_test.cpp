@@ -91,7 +91,7 @@ class TimeZone {
 TEST(Clocks, AGivenMomentRunsOnInEveryYear) {
   for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
     TimeZone inZone(zone);
-    for (const int year : {1, 1000, 1677, 1678, 2261, 2262, 2263, 5000, 9999}) {
+    for (const int year : {1, 1000, 1677, 1678, 2039, 2100, 2261, 2262, 2263, 5000, 9999}) {
       const LocalMoment start{7, 1, year, 12, 30, 15, 25};
       const LocalMoment frozen = openFrozenClock(start)->now();
       const LocalMoment running = openClockStartingAt(start)->now();
@@ -169,6 +169,18 @@ TEST(Clocks, TheRepeatedHourIsTakenAtItsFirstTime) {
     EXPECT_EQ(dateText(later), dateText(c.lastOfTheHour)) << c.zone;
     EXPECT_EQ(later.hour, c.hourAfter) << c.zone;
     EXPECT_EQ(later.minute, 0) << c.zone;
+  }
+}
+
+// Past January 2038, where a 32-bit time_t ends, every moment still exists.
+TEST(Clocks, MomentsPastThe32BitEndExist) {
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+    TimeZone inZone(zone);
+    for (const int year : {2038, 2039, 2100, 9999}) {
+      EXPECT_FALSE(skippedBy({6, 21, year, 9, 30, 0, 0})) << zone << " " << year;
+      EXPECT_EQ(dateText(openFrozenClock({6, 21, year, 9, 30, 0, 0})->now()),
+                "06-21-" + std::to_string(year));
+    }
   }
 }
 
