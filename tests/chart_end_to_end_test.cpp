@@ -12,6 +12,7 @@
 #include "platform/picture.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/chart_command.h"
 #include "tests/support/run_program.h"
 #include "tests/support/started_chart.h"
 
@@ -90,6 +91,7 @@ TEST_F(EndToEnd, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 // take their numbers.
 TEST_F(EndToEnd, ClosedStandardStreamsAreOpenedOnNothing) {
   const auto closeInputAndErrors = [] {
+    testing::logNoEmulatedCalls();  // the log would be opened on the lowest free number
     close(STDIN_FILENO);
     close(STDERR_FILENO);
   };
@@ -103,10 +105,11 @@ TEST_F(EndToEnd, ClosedStandardStreamsAreOpenedOnNothing) {
   };
   const auto linkOf = [&](int fd) { return entryOf("fd/" + std::to_string(fd)); };
   // Waits for the chart's own program to run (not the test's child before
-  // it), then for the two to be open again (it runs two seconds).
-  const fs::path binary = fs::canonical(PELMORIN_CHART_BINARY);
+  // it), then for the two to be open on /dev/null (it runs two seconds; an
+  // emulator may hold them for files of its own on its way to the chart).
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((entryOf("exe") != binary || linkOf(0).empty() || linkOf(2).empty()) &&
+  while ((!testing::chartIsRunning(chart.pid) || linkOf(0) != "/dev/null" ||
+          linkOf(2) != "/dev/null") &&
          std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(linkOf(0), "/dev/null");

@@ -18,6 +18,7 @@
 
 #include "platform/font.h"
 #include "present/terminal/image_layout.h"
+#include "tests/support/chart_command.h"
 #include "tests/support/files.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/png_reader.h"
@@ -48,14 +49,9 @@ Picture firstPicture() { return testing::pictureAfter(12 * 3600, "06-21-2026", 1
 // test ends it sooner.
 std::vector<std::string> chartCommand(const std::string& snapshot,
                                       const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> command = {PELMORIN_CHART_BINARY,
-                                      "--display=terminal",
-                                      "--at=06-21-2026 12:00:00",
-                                      "--frozen",
-                                      "--frames=1",
-                                      "--fps=0.0166",
-                                      "--mute",
-                                      "--snapshot=" + snapshot};
+  std::vector<std::string> command =
+      testing::chartCommand({"--display=terminal", "--at=06-21-2026 12:00:00", "--frozen",
+                             "--frames=1", "--fps=0.0166", "--mute", "--snapshot=" + snapshot});
   command.insert(command.end(), extra.begin(), extra.end());
   return command;
 }

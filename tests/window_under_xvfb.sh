@@ -2,6 +2,7 @@
 # The chart in a real window on a virtual display: it opens, draws frames,
 # writes its snapshot and exits cleanly, and what the display shows while it
 # runs is not just black. Skipped (77) where there is no virtual display.
+#   tests/window_under_xvfb.sh CHART_BINARY
 chart="$1"
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "xvfb-run is not installed; skipping" >&2
@@ -22,6 +23,13 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# A cross build's chart runs through its emulator (PELMORIN_CHART_EMULATOR,
+# its words separated by blanks).
+if [ -n "${PELMORIN_CHART_EMULATOR:-}" ]; then
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$PELMORIN_CHART_EMULATOR" "$chart" >"$tmp/chart"
+  chmod +x "$tmp/chart"
+  chart=$tmp/chart
+fi
 screen="-screen 0 1280x960x24"
 at="06-21-2026 12:00:00"
 

@@ -103,7 +103,18 @@ PtyChild startLoop(int columns = 80, int rows = 25, PresenterOptions options = {
   return testing::startInPty(columns, rows, [options](int fd) { return frameLoop(fd, options); });
 }
 
-bool endsRestored(const std::string& output) { return output.ends_with(terminalLeaveSequence); }
+// Under qemu's user-mode emulator a crash is reported by the emulator itself,
+// on a line of its own after all the program wrote.
+std::string withoutEmulatorReport(std::string output) {
+  const std::size_t report = output.rfind("qemu: uncaught target signal ");
+  if (report != std::string::npos && output.find('\n', report) + 1 >= output.size())
+    output.erase(report);
+  return output;
+}
+
+bool endsRestored(const std::string& output) {
+  return withoutEmulatorReport(output).ends_with(terminalLeaveSequence);
+}
 
 void expectRawWhileRunning(const PtyChild& child) {
   const termios modes = testing::modesNow(child);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/chart_command.h"
+
 namespace pelmorin::testing {
 
 struct ProgramRun {
@@ -28,11 +30,38 @@ struct ProgramRun {
 // Variables set in the child on top of the environment it inherits.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// A chart started and not yet waited for.
+// A chart started and not yet waited for. One a failed test leaves behind
+// is killed when this goes, not left running at --fps=max.
 struct RunningChart {
   pid_t pid = -1;
   int out = -1;  // read ends of its standard output and error
   int err = -1;
+
+  RunningChart() = default;
+  RunningChart(pid_t p, int o, int e) : pid(p), out(o), err(e) {}
+  RunningChart(RunningChart&& other) noexcept { swap(other); }
+  RunningChart& operator=(RunningChart&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~RunningChart() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      removeEmulatorLog(pid);
+    }
+    for (const int fd : {out, err})
+      if (fd >= 0) close(fd);
+  }
+  // Once it has ended and been waited for, and its pipes closed.
+  void forget() { pid = out = err = -1; }
+
+ private:
+  void swap(RunningChart& other) noexcept {
+    std::swap(pid, other.pid);
+    std::swap(out, other.out);
+    std::swap(err, other.err);
+  }
 };
 
 inline std::string readAll(int fd) {
@@ -55,16 +84,15 @@ inline constexpr RunAs nobody{65534, 65534};
 // top; returns the status to exit with only when the chart cannot start.
 inline int execChart(const std::vector<std::string>& arguments,
                      const Environment& environment = {}) {
-  std::string binary = PELMORIN_CHART_BINARY;
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv = {binary.data()};
-  for (std::string& a : copies) argv.push_back(a.data());
+  std::vector<std::string> command = chartCommand(arguments);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-  execv(binary.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   return 127;
 }
 
@@ -90,6 +118,7 @@ inline RunningChart spawnChart(const std::vector<std::string>& arguments,
     if (runAs &&
         (setgroups(0, nullptr) != 0 || setgid(runAs->group) != 0 || setuid(runAs->user) != 0))
       _exit(126);
+    logEmulatedCalls();
     if (inChild) inChild();
     _exit(execChart(arguments, environment));
   }
@@ -137,7 +166,8 @@ inline std::optional<ProgramRun> awaitChart(RunningChart& chart,
   run.err += readAll(chart.err);
   close(chart.out);
   close(chart.err);
-  chart = {};
+  removeEmulatorLog(chart.pid);
+  chart.forget();
   if (!status) return std::nullopt;
   noteStatus(run, *status);
   return run;
@@ -157,6 +187,8 @@ inline ProgramRun runChartProgram(const std::vector<std::string>& arguments,
   close(chart.err);
   int status = 0;
   waitpid(chart.pid, &status, 0);
+  removeEmulatorLog(chart.pid);
+  chart.forget();
   noteStatus(run, status);
   return run;
 }

@@ -3,12 +3,15 @@
 // action the forked test had before its exec.
 #pragma once
 
+#include <string.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "tests/support/chart_command.h"
 
 namespace pelmorin::testing {
 
@@ -19,8 +22,21 @@ inline std::string procField(pid_t pid, const std::string& file, const std::stri
   return {};
 }
 
+// An emulator catches every signal whose default ends a process from its own
+// start, to pass them on to the program it runs, so /proc cannot tell when
+// the chart's handler is in place; its log of the chart's system calls can.
+inline bool catchingEmulated(pid_t pid, int signal) {
+  std::ifstream log(emulatorLogOf(pid));
+  const std::string call = std::string("rt_sigaction(SIG") + sigabbrev_np(signal) + ",0x";
+  for (std::string line; std::getline(log, line);)
+    if (line.find(call) != std::string::npos && line.find(") = 0") != std::string::npos)
+      return true;
+  return false;
+}
+
 inline bool catching(pid_t pid, int signal) {
-  if (procField(pid, "status", "Name:\t") != "pelmorin-chart") return false;
+  if (!chartIsRunning(pid)) return false;
+  if (emulated()) return catchingEmulated(pid, signal);
   const std::string caught = procField(pid, "status", "SigCgt:\t");
   return !caught.empty() && (std::stoull(caught, nullptr, 16) >> (signal - 1) & 1) != 0;
 }
