@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -162,8 +163,11 @@ void drainWakeups() {
 // too: Ctrl+C empties the input queue, and a read after a poll that saw
 // bytes would then wait for the next key.
 int openOwn(int fd, int access, bool& own) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int ours = ::open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // Formatted in place: GCC 12 on 32-bit targets warns falsely (-Wrestrict)
+  // about "literal" + std::to_string.
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int ours = ::open(path, access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   own = ours >= 0 && isatty(ours);
   if (own) return ours;
   if (ours >= 0) ::close(ours);
