@@ -4,7 +4,11 @@
 #   ./chart.sh run [OPTION...]   build in release mode and run the chart
 #   ./chart.sh test              build and run every test
 #   ./chart.sh bench             build and run the benchmarks
-#   ./chart.sh package           build the Debian package in build/release
+#   ./chart.sh package [--arch=ARCH]
+#                                build the Debian package in build/release, or
+#                                cross-build one for another Debian
+#                                architecture (arm64, armhf, i386, s390x) in
+#                                build/ARCH
 #   ./chart.sh web [--port=N]    build the web page into build/web and serve it
 #                                on http://127.0.0.1:8000/ (or port N)
 set -eu
@@ -58,9 +62,28 @@ case "$command" in
     exec ./bench/run-benchmarks ./build/release
     ;;
   package)
-    install_missing $build_packages $package_packages
-    build
-    cd build/release && exec cpack
+    arch=$(dpkg --print-architecture)
+    case "${1:-}" in
+      --arch=*) arch=${1#--arch=} ;;
+      "") ;;
+      *) echo "usage: ./chart.sh package [--arch=ARCH]" >&2; exit 2 ;;
+    esac
+    if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+      install_missing $build_packages $package_packages
+      build
+      cd build/release && exec cpack
+    fi
+    toolchain=cmake/toolchains/$arch.cmake
+    if [ ! -f "$toolchain" ]; then
+      echo "no cross build for '$arch'; there are: $(cd cmake/toolchains && ls ./*.cmake | grep -v debian-cross | sed 's|^./||; s|\.cmake$||' | tr '\n' ' ')" >&2
+      exit 2
+    fi
+    triplet=$(sed -n 's/^set(PELMORIN_TRIPLET \(.*\))$/\1/p' "$toolchain")
+    install_missing cmake make pkg-config $package_packages "g++-$triplet" $cross_packages
+    cmake/toolchains/make-sysroot.sh "$arch"
+    cmake -S . -B "build/$arch" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "build/$arch" -j "$(nproc)"
+    cd "build/$arch" && exec cpack
     ;;
   web)
     install_missing $build_packages $web_packages
@@ -68,7 +91,7 @@ case "$command" in
     exec node present/web/serve.js build/web "$@"
     ;;
   *)
-    echo "usage: ./chart.sh run [OPTION...] | test | bench | package | web [--port=N]" >&2
+    echo "usage: ./chart.sh run [OPTION...] | test | bench | package [--arch=ARCH] | web [--port=N]" >&2
     exit 2
     ;;
 esac

@@ -12,5 +12,11 @@ package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt
 # libraries) and node, which runs its tools, the page's server and its tests.
 web_packages="emscripten nodejs"
+# Cross builds for other Debian architectures (./chart.sh package --arch=ARCH
+# and CI): the compilers, and qemu's user-mode emulators that run a target's
+# programs here. The target's own libraries are unpacked into build/, never
+# installed (cmake/toolchains/make-sysroot.sh).
+cross_compilers="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-s390x-linux-gnu"
+cross_packages="qemu-user"
 # CI alone: the package's checks, the fuzzers and the sanitizers' runtime.
 ci_packages="lintian desktop-file-utils man-db groff-base clang libclang-rt-14-dev"

@@ -60,6 +60,16 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PELMORIN_PACKAGING_DIR}/compress-for-debian.cmake)
 set(CPACK_PELMORIN_CHANGELOG ${PELMORIN_PACKAGING_DIR}/changelog.Debian)
 set(CPACK_PELMORIN_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_PELMORIN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+# A cross build's package (cmake/toolchains): labelled with the target's
+# architecture, its dependencies read by dpkg-shlibdeps from the target's
+# libraries and their symbols files in the sysroot, for that architecture.
+if(CMAKE_CROSSCOMPILING AND DEFINED PELMORIN_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELMORIN_DEBIAN_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+    ${PELMORIN_SYSROOT}/lib/${PELMORIN_TRIPLET} ${PELMORIN_SYSROOT}/usr/lib/${PELMORIN_TRIPLET})
+  set(CPACK_PELMORIN_HOST_ARCH ${PELMORIN_DEBIAN_ARCH})
+  set(CPACK_PROJECT_CONFIG_FILE ${PELMORIN_PACKAGING_DIR}/cross-package.cmake)
+endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 
 include(CPack)

@@ -28,5 +28,6 @@ set(ENV{PKG_CONFIG_LIBDIR}
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORIN_QEMU} -L "${PELMORIN_SYSROOT}")
-# The Debian package's Architecture field.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELMORIN_DEBIAN_ARCH})
+# The web page's tests hold the page against a native chart, and a cross
+# build has none.
+set(PELMORIN_WEB_TESTS OFF CACHE BOOL "Test the web page against the native chart")

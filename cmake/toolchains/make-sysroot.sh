@@ -34,8 +34,20 @@ apt-get "${options[@]}" -qq update
 # shellcheck disable=SC2086 # the list is words
 apt-get "${options[@]}" -qq -y --download-only install $packages
 
-mkdir -p "$sysroot"
-for deb in "$state"/archives/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
+# The packages' symbols and shlibs files, gathered where dpkg-shlibdeps looks
+# for those of libraries that no installed package holds: it reads the
+# Debian package's dependencies on the target's libraries from them.
+mkdir -p "$sysroot/DEBIAN"
+: >"$sysroot/DEBIAN/symbols"
+: >"$sysroot/DEBIAN/shlibs"
+for deb in "$state"/archives/*.deb; do
+  dpkg-deb -x "$deb" "$sysroot"
+  rm -rf "$state/control"
+  dpkg-deb -e "$deb" "$state/control"
+  for kind in symbols shlibs; do
+    [ ! -f "$state/control/$kind" ] || cat "$state/control/$kind" >>"$sysroot/DEBIAN/$kind"
+  done
+done
 # Links the packages make absolute point at this machine's files; inside the
 # folder they must point at its own.
 find "$sysroot" -type l -lname '/*' | while read -r link; do
