@@ -24,6 +24,7 @@
 #include "tests/support/presenter_loop.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/terminal_screen.h"
+#include "tests/support/under_emulator.h"
 
 namespace pelmorin {
 namespace {
@@ -379,8 +380,11 @@ TEST_P(Pace, FramesFollowTheRateWithoutBusyWaiting) {
   EXPECT_LE(took, c.longestSeconds);
   const double cpu = child.usage.ru_utime.tv_sec + child.usage.ru_stime.tv_sec +
                      (child.usage.ru_utime.tv_usec + child.usage.ru_stime.tv_usec) / 1e6;
+  // Waiting busily would take all of it. An emulator's translation of the
+  // code it first meets costs a share of its own on top.
+  const double share = testing::underEmulator() ? 0.3 : 0.1;
   if (std::isfinite(c.framesPerSecond)) {
-    EXPECT_LT(cpu, 0.1 * took) << "CPU seconds";
+    EXPECT_LT(cpu, share * took) << "CPU seconds";
   }
 }
 
