@@ -81,7 +81,8 @@ case "$command" in
     triplet=$(sed -n 's/^set(PELMORIN_TRIPLET \(.*\))$/\1/p' "$toolchain")
     install_missing cmake make pkg-config $package_packages "g++-$triplet" $cross_packages
     cmake/toolchains/make-sysroot.sh "$arch"
-    cmake -S . -B "build/$arch" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B "build/$arch" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DPELMORIN_WERROR="${PELMORIN_WERROR:-OFF}" >/dev/null
     cmake --build "build/$arch" -j "$(nproc)"
     cd "build/$arch" && exec cpack
     ;;

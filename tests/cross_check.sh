@@ -14,7 +14,7 @@ kind=${2:?usage: cross_check.sh ARCH full|core}
 jobs=${PELMORIN_JOBS:-$(nproc)}  # CI has the machine to itself
 cmake/toolchains/make-sysroot.sh "$arch"
 options=(-DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch.cmake" -DCMAKE_BUILD_TYPE=Release
-  -DPELMORIN_WERROR=ON)
+  -DPELMORIN_WERROR="${PELMORIN_WERROR:-OFF}")  # CI: ON
 case "$kind" in
   full) build=build/$arch ;;
   core)
