@@ -15,6 +15,7 @@
 #include "tests/support/gif_reader.h"
 #include "tests/support/resident_pages.h"
 #include "tests/support/scripted_io.h"
+#include "tests/support/under_emulator.h"
 
 namespace pelmorin {
 namespace {
@@ -350,8 +351,11 @@ TEST(LongRecording, EncodesAsFramesComeInFlatMemory) {
   const long pagesAfter = residentPages();
   EXPECT_TRUE(recorder.finish(error)) << error;
   std::fclose(sink);
+  // Under an emulator its own translated code and buffers share the count: a
+  // few pages, where a leak of even 100 bytes a frame would be 70 over a turn.
+  const long slack = testing::underEmulator() ? 64 : 0;
   if (residentPagesAreExact) {
-    EXPECT_EQ(pagesAfter, pagesBefore) << "resident pages grew over a turn";
+    EXPECT_LE(pagesAfter, pagesBefore + slack) << "resident pages grew over a turn";
   }
 }
 

@@ -60,10 +60,12 @@ inline void expectKillsAtAnyMomentLeaveNoFile(const KilledWriter& w, int latestU
 // SIGTERM after some frames (up to `framesUs`), then SIGKILL at once or
 // after a delay spread evenly over the orders of magnitude, so that many
 // kills fall inside the last writes: the file is the earlier one or whole.
+// Emulated, the chart writes ten times slower, and the delays reach as far.
 inline void expectKillsWhileFinishingLeaveNoPart(const KilledWriter& w, int framesUs) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> logDelayUs(0, std::log(50'000.0));
+  const double longestDelayUs = emulated() ? 500'000 : 50'000;
+  std::uniform_real_distribution<double> logDelayUs(0, std::log(longestDelayUs));
   std::uniform_int_distribution<int> framesDelayUs(0, framesUs);
   int written = 0;
   for (int i = 0; i < 60; ++i) {
