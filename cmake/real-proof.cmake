@@ -36,6 +36,8 @@ foreach(part RANGE 3)
 endforeach()
 list(APPEND pelmorin_proof_parts "dates_years_1_to_9999:dates:1:9999")
 
+# A cross build's proof programs run under its emulator.
+string(JOIN " " pelmorin_proof_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(pelmorin_proof_digests ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/frame_proof_digests.txt)
 foreach(proof IN LISTS pelmorin_proof_parts)
   string(REPLACE ":" ";" proof "${proof}")
@@ -43,5 +45,6 @@ foreach(proof IN LISTS pelmorin_proof_parts)
   add_test(NAME real_proof_${name}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh ${pelmorin_proof_digests}
             $<TARGET_FILE:frame_proof> $<TARGET_FILE:frame_proof_reference> ${proof})
-  set_tests_properties(real_proof_${name} PROPERTIES PROCESSORS 2 TIMEOUT 600)
+  set_tests_properties(real_proof_${name} PROPERTIES PROCESSORS 2 TIMEOUT 600
+    ENVIRONMENT "PELMORIN_CHART_EMULATOR=${pelmorin_proof_emulator}")
 endforeach()

@@ -27,8 +27,13 @@ started=$SECONDS
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 built=$SECONDS
-# Emulated, the tests run several times slower: each is given more time.
-ctest --test-dir "$build" -j "$jobs" -E '^Soak\.' --timeout 900 --output-on-failure
+# Emulated, the tests run several times slower: each is given more time. The
+# proof that double stores what long double does runs whole for the full
+# builds (some 16 minutes of CPU time each); the cores, where Real is long
+# double itself, leave it out.
+skip='^Soak\.'
+if [ "$kind" = core ]; then skip="$skip|^real_proof_"; fi
+ctest --test-dir "$build" -j "$jobs" -E "$skip" --timeout 900 --output-on-failure
 tested=$SECONDS
 if [ "$kind" = full ]; then tests/cross_package_check.sh "$build" "$arch"; fi
 echo "cross check $arch $kind: built in $((built - started)) s, tested in $((tested - built)) s," \

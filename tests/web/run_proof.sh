@@ -9,7 +9,8 @@
 # A program whose name ends in .js runs under node. 77: skipped, when it or
 # node is missing. The digests file holds a line "MODE FIRST LAST SHA256" for
 # each part, the SHA-256 of the lines the reference build prints; with "-"
-# the two runs are only held to each other.
+# the two runs are only held to each other. A cross build's programs run
+# through PELMORIN_CHART_EMULATOR (its words separated by blanks).
 set -uo pipefail
 digests=$1
 programs=("$2" "$3")
@@ -23,7 +24,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() {
-  if [[ $1 == *.js ]]; then node "$@"; else "$@"; fi
+  # shellcheck disable=SC2086 # the emulator's words
+  if [[ $1 == *.js ]]; then node "$@"; else ${PELMORIN_CHART_EMULATOR:-} "$@"; fi
 }
 
 start=$(date +%s%N)
