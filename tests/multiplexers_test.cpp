@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/chart_command.h"
 #include "tests/support/files.h"
 #include "tests/support/screenshots.h"
 
@@ -96,8 +97,8 @@ class ChartInAMultiplexer : public ::testing::TestWithParam<Setting> {
   std::string script() const {
     const std::string path = folder_ + "/run.sh";
     std::ofstream file(path);
-    file << "'" << PELMORIN_CHART_BINARY
-         << "' --display=terminal '--at=06-21-2026 12:00:00' --frames=25 --fps=5 --mute\n"
+    for (const std::string& word : testing::chartCommand()) file << "'" << word << "' ";
+    file << "--display=terminal '--at=06-21-2026 12:00:00' --frames=25 --fps=5 --mute\n"
          << "printf " << prompt << "\nsleep 120\n";
     return path;
   }
