@@ -25,7 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Process;
+using testing::Box;
 using testing::RgbImage;
+using testing::Shown;
 
 constexpr std::uint32_t terminalBackground = 0x123456;
 const char* const backgroundName = "#123456";
@@ -33,40 +35,8 @@ const char* const bitmapFont = "-misc-fixed-medium-r-normal--20-200-75-75-c-100-
 // What the shell prints once the chart has gone, in place of a prompt.
 const char* const prompt = "PROMPT";
 
-struct Box {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-std::optional<Box> boxOf(const RgbImage& shot, const Box& within,
-                         const std::function<bool(std::uint32_t)>& holds) {
-  int left = within.x + within.width, top = within.y + within.height, right = -1, bottom = -1;
-  for (int y = within.y; y < within.y + within.height; ++y)
-    for (int x = within.x; x < within.x + within.width; ++x)
-      if (holds(shot.at(x, y))) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right < 0) return std::nullopt;
-  return Box{left, top, right - left + 1, bottom - top + 1};
-}
-
-// The terminal's text area (its background) and what is drawn on it.
-struct Shown {
-  Box terminal;
-  std::optional<Box> drawn;
-};
-
 std::optional<Shown> shownOn(const RgbImage& shot) {
-  const auto terminal = boxOf(shot, {0, 0, shot.width, shot.height},
-                              [](std::uint32_t rgb) { return rgb == terminalBackground; });
-  if (!terminal) return std::nullopt;
-  return Shown{*terminal,
-               boxOf(shot, *terminal, [](std::uint32_t rgb) { return rgb != terminalBackground; })};
+  return testing::shownOn(shot, terminalBackground);
 }
 
 enum class Multiplexer { tmux, screen };

@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Process;
+using testing::Box;
 using testing::RgbImage;
 
 // The terminals' own background, a colour of no picture, so that what the
@@ -56,35 +57,10 @@ std::vector<std::string> chartCommand(const std::string& snapshot,
   return command;
 }
 
-struct Box {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// The smallest box around the pixels that `holds` within `within`.
-std::optional<Box> boxOf(const RgbImage& shot, const Box& within,
-                         const std::function<bool(std::uint32_t)>& holds) {
-  int left = within.x + within.width, top = within.y + within.height, right = -1, bottom = -1;
-  for (int y = within.y; y < within.y + within.height; ++y)
-    for (int x = within.x; x < within.x + within.width; ++x)
-      if (holds(shot.at(x, y))) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right < 0) return std::nullopt;
-  return Box{left, top, right - left + 1, bottom - top + 1};
-}
-
 // What the terminal drew on its background: the chart's region.
 std::optional<Box> chartRegion(const RgbImage& shot) {
-  const auto terminal = boxOf(shot, {0, 0, shot.width, shot.height},
-                              [](std::uint32_t rgb) { return rgb == terminalBackground; });
-  if (!terminal) return std::nullopt;
-  return boxOf(shot, *terminal, [](std::uint32_t rgb) { return rgb != terminalBackground; });
+  const auto shown = testing::shownOn(shot, terminalBackground);
+  return shown ? shown->drawn : std::nullopt;
 }
 
 int channelDifference(std::uint32_t a, std::uint32_t b) {

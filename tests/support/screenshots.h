@@ -2,9 +2,11 @@
 // checking what real terminal emulators show. Header only, for tests.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,44 @@ struct RgbImage {
   std::vector<std::uint32_t> pixels;  // 0xRRGGBB
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The smallest box around the pixels that `holds` within `within`.
+inline std::optional<Box> boxOf(const RgbImage& shot, const Box& within,
+                                const std::function<bool(std::uint32_t)>& holds) {
+  int left = within.x + within.width, top = within.y + within.height, right = -1, bottom = -1;
+  for (int y = within.y; y < within.y + within.height; ++y)
+    for (int x = within.x; x < within.x + within.width; ++x)
+      if (holds(shot.at(x, y))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return std::nullopt;
+  return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// A terminal's text area (the pixels of its background colour) and the box
+// of what is drawn on it, if anything.
+struct Shown {
+  Box terminal;
+  std::optional<Box> drawn;
+};
+
+inline std::optional<Shown> shownOn(const RgbImage& shot, std::uint32_t background) {
+  const auto terminal = boxOf(shot, {0, 0, shot.width, shot.height},
+                              [background](std::uint32_t rgb) { return rgb == background; });
+  if (!terminal) return std::nullopt;
+  return Shown{*terminal, boxOf(shot, *terminal,
+                                [background](std::uint32_t rgb) { return rgb != background; })};
+}
 
 // A binary PPM (P6, eight bits a channel), as ImageMagick writes one.
 inline std::optional<RgbImage> parsePpm(const std::string& data) {
