@@ -52,20 +52,18 @@ add_custom_target(pelmorin-web-page ALL
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake
   COMMENT "Putting the page together in ${PELMORIN_WEB_PAGE_DIR}")
 
-# One file with its WebAssembly inside, so that node loads it without fetch.
-add_executable(frame-proof tests/web/frame_proof.cpp present/web/glue/browser_time_zone.cpp)
-target_link_libraries(frame-proof PRIVATE pelmorin_app pelmorin_warnings)
-target_link_options(frame-proof PRIVATE
-  -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB)
-set_target_properties(frame-proof PROPERTIES SUFFIX ".js"
-  CXX_LINKER_LAUNCHER "${pelmorin_web_launcher}")
-
+# A proof program for node: one file with its WebAssembly inside, so that
+# node loads it without fetch, the page's dates from the browser's Date.
+function(pelmorin_node_proof name source link)
+  add_executable(${name} ${source} present/web/glue/browser_time_zone.cpp)
+  target_link_libraries(${name} PRIVATE ${link} pelmorin_warnings)
+  target_link_options(${name} PRIVATE
+    -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB)
+  set_target_properties(${name} PROPERTIES SUFFIX ".js"
+    CXX_LINKER_LAUNCHER "${pelmorin_web_launcher}")
+endfunction()
+pelmorin_node_proof(frame-proof tests/web/frame_proof.cpp pelmorin_app)
 # The page's dates and times with the browser's Date, held to the C library's.
-add_executable(zone-proof tests/web/zone_proof.cpp present/web/glue/browser_time_zone.cpp)
-target_link_libraries(zone-proof PRIVATE pelmorin_platform pelmorin_warnings)
-target_link_options(zone-proof PRIVATE
-  -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB)
-set_target_properties(zone-proof PROPERTIES SUFFIX ".js"
-  CXX_LINKER_LAUNCHER "${pelmorin_web_launcher}")
+pelmorin_node_proof(zone-proof tests/web/zone_proof.cpp pelmorin_platform)
 
 install(DIRECTORY ${PELMORIN_WEB_PAGE_DIR}/ DESTINATION share/pelmorin-chart/web)
