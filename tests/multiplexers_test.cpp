@@ -86,21 +86,7 @@ class ChartInAMultiplexer : public ::testing::TestWithParam<Setting> {
       command = {"xterm", "-u8",          "-fn", bitmapFont, "-geometry", "100x32+0+0",
                  "-bg",   backgroundName, "-fg", "white",    "-e"};
     } else {
-      command = {"kitty",
-                 "--config",
-                 "NONE",
-                 "-o",
-                 "linux_display_server=x11",
-                 "-o",
-                 std::string("background=") + backgroundName,
-                 "-o",
-                 "remember_window_size=no",
-                 "-o",
-                 "initial_window_width=1000",
-                 "-o",
-                 "initial_window_height=700",
-                 "-o",
-                 "window_padding_width=0"};
+      command = testing::kittyCommand(backgroundName, 1000, 700);
     }
     for (const std::string& part : multiplexed()) command.push_back(part);
     return command;

@@ -175,21 +175,7 @@ TEST_F(TerminalEmulator, XtermShowsTheSixelImageInThePicturesColours) {
 TEST_F(TerminalEmulator, KittyShowsTheImageExactly) {
   needs("kitty");
   const Picture picture = firstPicture();
-  std::vector<std::string> command = {"kitty",
-                                      "--config",
-                                      "NONE",
-                                      "-o",
-                                      "linux_display_server=x11",
-                                      "-o",
-                                      std::string("background=") + backgroundName,
-                                      "-o",
-                                      "remember_window_size=no",
-                                      "-o",
-                                      "initial_window_width=1000",
-                                      "-o",
-                                      "initial_window_height=800",
-                                      "-o",
-                                      "window_padding_width=0"};
+  std::vector<std::string> command = testing::kittyCommand(backgroundName, 1000, 800);
   for (const std::string& part : chartCommand(snapshot_)) command.push_back(part);
   auto env = environment();
   env.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});

@@ -22,6 +22,27 @@ struct RgbImage {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// kitty as the screenshot tests start it: none of the user's settings, on
+// X11, the given background, a window of a fixed size without padding.
+inline std::vector<std::string> kittyCommand(const std::string& background, int width,
+                                             int height) {
+  return {"kitty",
+          "--config",
+          "NONE",
+          "-o",
+          "linux_display_server=x11",
+          "-o",
+          "background=" + background,
+          "-o",
+          "remember_window_size=no",
+          "-o",
+          "initial_window_width=" + std::to_string(width),
+          "-o",
+          "initial_window_height=" + std::to_string(height),
+          "-o",
+          "window_padding_width=0"};
+}
+
 struct Box {
   int x = 0;
   int y = 0;
