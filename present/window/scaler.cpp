@@ -115,11 +115,44 @@ std::vector<ColumnSpan> WindowScaler::reachOf(const ScaleAxis& axis, int sourceC
   return reached;
 }
 
-void WindowScaler::configure(int width, int height, const PackedPalette& palette) {
+void WindowScaler::configure(int width, int height, const PackedPalette& palette,
+                             bool leaveRepeats) {
+  leaveRepeats_ = leaveRepeats;
   columns_ = ScaleAxis(screenWidth, width);
   rows_ = ScaleAxis(screenHeight, height);
   colours_ = palette;
-  scaledRows_.assign(std::size_t(columns_.outputCount()) * screenHeight, 0);
+  const int outputRows = rows_.outputCount();
+  sameAsAbove_.assign(std::size_t(outputRows), false);
+  bool twoRowsAtMost = true;
+  for (int y = 0; y < outputRows; ++y) {
+    const auto taps = rows_.taps(y);
+    twoRowsAtMost = twoRowsAtMost && taps.size() <= 2;
+    if (y > 0) {
+      const auto above = rows_.taps(y - 1);
+      sameAsAbove_[std::size_t(y)] = std::equal(taps.begin(), taps.end(), above.begin(), above.end());
+    }
+  }
+  wholeFactor_ = columns_.outputCount() % screenWidth == 0 && twoRowsAtMost
+                     ? columns_.outputCount() / screenWidth
+                     : 0;
+  pairTables_.clear();
+  pairTableOfRow_.assign(std::size_t(outputRows), -1);
+  if (wholeFactor_ > 0) {
+    std::vector<int> tableOfWeight(fullWeight + 1, -1);
+    for (int y = 0; y < outputRows; ++y) {
+      const auto taps = rows_.taps(y);
+      if (taps.size() < 2) continue;
+      int& table = tableOfWeight[std::size_t(taps[0].weight)];
+      if (table < 0) {
+        table = int(pairTables_.size());
+        auto& pairs = pairTables_.emplace_back();
+        for (std::size_t pair = 0; pair < pairs.size(); ++pair)
+          pairs[pair] = blend(palette[pair >> 4], palette[pair & 0x0F], std::uint32_t(taps[0].weight));
+      }
+      pairTableOfRow_[std::size_t(y)] = table;
+    }
+  }
+  scaledRows_.assign(wholeFactor_ > 0 ? 0 : std::size_t(columns_.outputCount()) * screenHeight, 0);
   reach_ = reachOf(columns_, screenWidth);
   rowReach_ = reachOf(rows_, screenHeight);
   columnTaps_.assign(std::size_t(columns_.outputCount()), {});
@@ -179,7 +212,8 @@ void WindowScaler::scaleChangedSpans(const Picture& picture) {
       spans.push_back({reach_[std::size_t(runFirst)].first, reach_[std::size_t(runLast)].last});
       coalesce(spans);  // neighbouring runs may reach the same output column
     }
-    for (const ColumnSpan& span : spans) scaleRow(picture, y, span);
+    if (wholeFactor_ == 0)
+      for (const ColumnSpan& span : spans) scaleRow(picture, y, span);
     if (!spans.empty()) std::memcpy(before, now, screenWidth);
   }
   whole_ = false;
@@ -214,9 +248,45 @@ void WindowScaler::writeOutputSpans(int y, const std::vector<ColumnSpan>& spans,
   }
 }
 
+// Straight from the picture's colour numbers: a picture pixel is `factor`
+// output pixels across, and a row between two picture rows is the mix of
+// the two, by a table of every pair.
+void WindowScaler::writeWholeFactorSpans(const Picture& picture, int y,
+                                         const std::vector<ColumnSpan>& spans,
+                                         std::uint32_t* out) const {
+  const int factor = wholeFactor_;
+  const auto taps = rows_.taps(y);
+  const std::uint8_t* upper = &picture.pixels[std::size_t(taps[0].source) * screenWidth];
+  const auto put = [&](int x, std::uint32_t colour) {
+    std::uint32_t* at = out + std::ptrdiff_t(x) * factor;
+    if (factor == 2) {
+      at[0] = colour;
+      at[1] = colour;
+    } else {
+      std::fill_n(at, factor, colour);
+    }
+  };
+  // The picture columns of a span, without dividing (the spans are whole
+  // picture pixels wide).
+  const auto sourceOf = [&](int column) { return int(columnTaps_[std::size_t(column)].first); };
+  if (taps.size() == 1) {
+    for (const ColumnSpan& span : spans)
+      for (int x = sourceOf(span.first), last = sourceOf(span.last); x <= last; ++x)
+        put(x, colours_[upper[x] & 0x0F]);
+    return;
+  }
+  const std::uint8_t* lower = &picture.pixels[std::size_t(taps[1].source) * screenWidth];
+  const auto& pairs = pairTables_[std::size_t(pairTableOfRow_[std::size_t(y)])];
+  for (const ColumnSpan& span : spans)
+    for (int x = sourceOf(span.first), last = sourceOf(span.last); x <= last; ++x)
+      put(x, pairs[std::size_t((upper[x] & 0x0F) << 4 | (lower[x] & 0x0F))]);
+}
+
 std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, void* destination, int pitch) {
+  drawingWhole_ = whole_;
   scaleChangedSpans(picture);
   std::vector<ScaledArea> areas;
+  lastDrawnRow_ = -2;
   int right = 0;  // one past the last column of the area being gathered
   // Only the output rows that changed picture rows reach, each once.
   int y = 0;
@@ -224,13 +294,13 @@ std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, void* destina
     if (changedSpans_[std::size_t(sourceRow)].empty()) continue;
     y = std::max(y, rowReach_[std::size_t(sourceRow)].first);
     for (; y <= rowReach_[std::size_t(sourceRow)].last; ++y)
-      drawRow(y, destination, pitch, areas, right);
+      drawRow(picture, y, destination, pitch, areas, right);
   }
   return areas;
 }
 
-void WindowScaler::drawRow(int y, void* destination, int pitch, std::vector<ScaledArea>& areas,
-                           int& right) {
+void WindowScaler::drawRow(const Picture& picture, int y, void* destination, int pitch,
+                           std::vector<ScaledArea>& areas, int& right) {
   // The changed spans of the picture rows this output row takes from, in
   // order and joined (nearly always one row or two).
   const auto taps = rows_.taps(y);
@@ -258,10 +328,32 @@ void WindowScaler::drawRow(int y, void* destination, int pitch, std::vector<Scal
   const std::vector<ColumnSpan>& spans = *only;
   auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) +
                                                std::ptrdiff_t(y) * pitch);
-  writeOutputSpans(y, spans, out);
   const int left = spans.front().first;
   const int end = spans.back().last + 1;
-  if (!areas.empty() && areas.back().y + areas.back().height == y) {
+  const bool repeat = y == lastDrawnRow_ + 1 && sameAsAbove_[std::size_t(y)];
+  lastDrawnRow_ = y;
+  if (repeat && leaveRepeats_ && !drawingWhole_) {
+    if (!areas.empty() && areas.back().repeatOf == lastWrittenRow_ &&
+        areas.back().y + areas.back().height == y && areas.back().x == left &&
+        areas.back().width == end - left) {
+      ++areas.back().height;
+    } else {
+      areas.push_back({left, y, end - left, 1, lastWrittenRow_});
+    }
+    return;
+  }
+  // A row equal to the one just drawn is copied whole across its spans: it
+  // was equal to it between them too.
+  if (repeat) {
+    std::memcpy(out + left, reinterpret_cast<const std::uint8_t*>(out) - pitch + left * 4,
+                std::size_t(end - left) * sizeof *out);
+  } else if (wholeFactor_ > 0) {
+    writeWholeFactorSpans(picture, y, spans, out);
+  } else {
+    writeOutputSpans(y, spans, out);
+  }
+  lastWrittenRow_ = y;
+  if (!areas.empty() && areas.back().repeatOf < 0 && areas.back().y + areas.back().height == y) {
     ScaledArea& area = areas.back();
     ++area.height;
     right = std::max(right, end);

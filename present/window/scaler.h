@@ -45,12 +45,14 @@ class ScaleAxis {
   std::vector<int> firstTap_{0};
 };
 
-// Output pixels [x, x + width) of rows [y, y + height).
+// Output pixels [x, x + width) of rows [y, y + height); with `repeatOf` set,
+// rows the scaler left unwritten that are each equal to row `repeatOf`.
 struct ScaledArea {
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
+  int repeatOf = -1;
   bool operator==(const ScaledArea&) const = default;
 };
 
@@ -67,8 +69,11 @@ using PackedPalette = std::array<std::uint32_t, 16>;
 
 class WindowScaler {
  public:
-  // A new output size or palette: the next draw writes every row.
-  void configure(int width, int height, const PackedPalette& palette);
+  // A new output size or palette: the next draw writes every row. With
+  // `leaveRepeats`, later draws leave a row that repeats the one above it
+  // unwritten and report it as a repeat, for a destination that can show
+  // one row in several places (a whole draw still writes every row).
+  void configure(int width, int height, const PackedPalette& palette, bool leaveRepeats = false);
   // The next draw writes every row (the destination was lost or cleared).
   void invalidate() { whole_ = true; }
 
@@ -93,14 +98,33 @@ class WindowScaler {
   void scaleChangedSpans(const Picture& picture);
   // Writes output row `y` if it takes from changed picture rows, and adds it
   // to the areas (`right`: one past the last column of the latest area).
-  void drawRow(int y, void* destination, int pitch, std::vector<ScaledArea>& areas, int& right);
+  void drawRow(const Picture& picture, int y, void* destination, int pitch,
+               std::vector<ScaledArea>& areas, int& right);
   void writeOutputSpans(int y, const std::vector<ColumnSpan>& spans, std::uint32_t* out) const;
+  void writeWholeFactorSpans(const Picture& picture, int y, const std::vector<ColumnSpan>& spans,
+                             std::uint32_t* out) const;
 
   ScaleAxis columns_;
   ScaleAxis rows_;
   PackedPalette colours_{};
-  // Each picture row scaled across, in output colours.
+  // Each picture row scaled across, in output colours (not needed when the
+  // width is a whole multiple of the picture's).
   std::vector<std::uint32_t> scaledRows_;
+  // The width a whole multiple of the picture's and no output row of more
+  // than two picture rows: every output pixel is one of 16 x 16 mixes of
+  // two colours, looked up by the pair of colour numbers, per row weight.
+  int wholeFactor_ = 0;
+  std::vector<std::array<std::uint32_t, 256>> pairTables_;
+  std::vector<int> pairTableOfRow_;  // -1: a row of one picture row
+  // Output rows made of the same picture rows by the same weights as the
+  // row above them, so equal to it everywhere.
+  std::vector<bool> sameAsAbove_;
+  bool leaveRepeats_ = false;
+  // In the draw under way: whether it writes every row, the latest row
+  // drawn, and the latest row written.
+  bool drawingWhole_ = false;
+  int lastDrawnRow_ = -2;
+  int lastWrittenRow_ = -1;
   std::vector<ColumnSpan> reach_, rowReach_;
   // Each output column's taps when it has one or two (the second's weight
   // the rest of fullWeight); a weight of 0 marks a column of more.

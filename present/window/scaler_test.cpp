@@ -386,7 +386,8 @@ TEST_F(ScaledPicture, OnlyPixelsCoveringChangedPicturePixelsAreWritten) {
 // back comes out as it was, and a redraw from scratch matches the pieces.
 TEST_F(ScaledPicture, DrawingByPiecesMatchesAWholeDraw) {
   // Enlarged, at whole and uneven factors, and shrunk.
-  for (const auto& [width, height] : {std::pair{1440, 1080}, {1366, 1025}, {300, 100}, {7, 3}}) {
+  for (const auto& [width, height] :
+       {std::pair{1440, 1080}, {1366, 1025}, {1280, 960}, {1920, 1080}, {300, 100}, {7, 3}}) {
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
     Picture picture;
     for (int y = 0; y < screenHeight; ++y) {
@@ -405,6 +406,104 @@ TEST_F(ScaledPicture, DrawingByPiecesMatchesAWholeDraw) {
     destination->fill(sentinel);
     draw(picture);
     EXPECT_EQ(destination->pixels, pieces);
+  }
+}
+
+// Rows that repeat the one above are left to a destination that can show one
+// row in several places: a screen kept from the areas alone (repeats copied
+// from their row) shows what a whole draw writes, and the repeated rows
+// themselves are not written.
+TEST_F(ScaledPicture, ARepeatedRowLeftUnwrittenIsShownFromTheRowItRepeats) {
+  for (const auto& [width, height] :
+       {std::pair{1280, 960}, {1920, 1080}, {1366, 1025}, {640, 480}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    Picture picture;
+    for (int y = 0; y < screenHeight; ++y)
+      for (int x = 0; x < screenWidth; ++x) picture.at(x, y) = std::uint8_t((x / 8 + y / 3) % 16);
+    scaler.configure(width, height, opaquePalette(), true);
+    destination = std::make_unique<Destination>(width, height);
+    EXPECT_EQ(draw(picture), (std::vector<ScaledArea>{{0, 0, width, height}}));
+    std::vector<std::uint32_t> screen = destination->pixels;
+    const int stride = width + Destination::spare;
+    bool repeated = false;
+    for (int step = 0; step < 20; ++step) {
+      // A whole band of rows now and then (as the scale's ticks change), and
+      // single pixels.
+      if (step % 4 == 0)
+        for (int y = 95; y < 104; ++y)
+          for (int x = step % 8; x < screenWidth; x += 8) picture.at(x, y) ^= 9;
+      picture.at((step * 97) % screenWidth, (step * 31) % screenHeight) = std::uint8_t(step % 16);
+      const std::vector<std::uint32_t> before = destination->pixels;
+      for (const ScaledArea& area : draw(picture)) {
+        for (int y = area.y; y < area.y + area.height; ++y) {
+          const int from = area.repeatOf < 0 ? y : area.repeatOf;
+          if (area.repeatOf >= 0) {
+            repeated = true;
+            ASSERT_LT(area.repeatOf, area.y);
+            ASSERT_TRUE(std::equal(&before[std::size_t(y) * stride],
+                                   &before[std::size_t(y + 1) * stride],
+                                   &destination->pixels[std::size_t(y) * stride]))
+                << "repeated row " << y << " was written";
+          }
+          std::copy_n(&destination->pixels[std::size_t(from) * stride + area.x], area.width,
+                      &screen[std::size_t(y) * stride + area.x]);
+        }
+      }
+    }
+    EXPECT_TRUE(repeated);
+    WindowScaler whole;
+    whole.configure(width, height, opaquePalette());
+    Destination expected(width, height);
+    whole.draw(picture, expected.pixels.data(), expected.pitch());
+    ASSERT_EQ(screen, expected.pixels);
+    // Drawn whole again, the destination holds every row itself.
+    scaler.invalidate();
+    draw(picture);
+    EXPECT_EQ(destination->pixels, expected.pixels);
+  }
+}
+
+// Every output pixel, channel by channel: the picture row mixed across by
+// the column taps and rounded, those rows mixed down by the row taps and
+// rounded, worked out here one pixel at a time.
+std::uint32_t expectedPixel(const Picture& picture, const ScaleAxis& columns,
+                            const ScaleAxis& rows, int x, int y) {
+  std::uint32_t result = 0;
+  for (const int shift : {0, 8, 16, 24}) {
+    int down = 128;
+    for (const ScaleTap& row : rows.taps(y)) {
+      int across = 128;
+      for (const ScaleTap& column : columns.taps(x))
+        across += column.weight *
+                  channel(opaque | paletteRgb[picture.at(column.source, row.source) & 0x0F], shift);
+      down += row.weight * (across >> 8);
+    }
+    result |= std::uint32_t(down >> 8) << shift;
+  }
+  return result;
+}
+
+TEST_F(ScaledPicture, EveryPixelIsItsTapsMixedAcrossThenDown) {
+  // Whole factors across (with rows of one and of two picture rows), uneven
+  // ones, and shrunk down and across.
+  const int sizes[][2] = {{1280, 960}, {1920, 1080}, {1280, 200}, {1366, 1025}, {640, 150}, {500, 90}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    const ScaleAxis columns(screenWidth, width), rows(screenHeight, height);
+    Picture picture;
+    unsigned seed = 7;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (auto& pixel : picture.pixels) pixel = std::uint8_t(next() % 16);
+    drawAt(width, height, picture);
+    // Then a few changed pixels and a changed block, drawn over the first.
+    for (int i = 0; i < 40; ++i) picture.at(int(next() % screenWidth), int(next() % screenHeight)) = 15;
+    for (int y = 90; y < 110; ++y)
+      for (int x = 300; x < 340; x += 3) picture.at(x, y) = std::uint8_t((x + y) % 16);
+    draw(picture);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(destination->at(x, y), expectedPixel(picture, columns, rows, x, y))
+            << "pixel " << x << ", " << y;
   }
 }
 
