@@ -2,7 +2,7 @@
 # chart.sh (which installs what a command needs when it is missing) and by
 # .ci/run (which installs them all).
 # The release build makes the tests too, so GoogleTest is part of building.
-build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
+build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
 # xterm, kitty and a bitmap font with the block symbols: the terminal tests
 # photograph the chart in them, in tmux and GNU screen too; Firefox, a second
 # engine for the page.

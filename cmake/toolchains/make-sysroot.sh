@@ -15,7 +15,7 @@ sysroot=$(realpath -m "${2:-build/sysroot-$arch}")
 
 # What the full build links and its tests need, and the C and C++ libraries
 # the cross compiler's own copies would otherwise stand in for.
-packages="libc6-dev libstdc++-12-dev libsdl2-dev libx11-dev libpng-dev libgif-dev
+packages="libc6-dev libstdc++-12-dev libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev
   libcli11-dev libgtest-dev libgmock-dev"
 
 state=$sysroot.apt

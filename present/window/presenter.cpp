@@ -22,6 +22,7 @@
 #include "present/window/scaler.h"
 #include "present/window/sdl_keys.h"
 #include "present/window/x11_display.h"
+#include "present/window/x11_image.h"
 #include "process/quiet_errors.h"
 #include "process/stop_signals.h"
 
@@ -36,6 +37,9 @@ constexpr int windowedHeight = 960;
 // checked while a window manager puts its frame back.
 constexpr auto placeTime = std::chrono::seconds(2);
 constexpr auto placeCheckEvery = std::chrono::milliseconds(100);
+// On X, the longest SDL goes without reading events when the display sent
+// nothing.
+constexpr auto pumpAtLeastEvery = std::chrono::milliseconds(100);
 // The longest wait for events while a frame is waited out: a stop signal
 // wakes no wait, so a slow pace still notices one this soon.
 constexpr auto eventSlice = std::chrono::milliseconds(100);
@@ -115,7 +119,8 @@ class WindowPresenter final : public Presenter {
     const bool ownFramebuffer = hasOwnFramebuffer(driver);
     if (ownFramebuffer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!openWindow(options, error)) return false;
-    if (!SDL_GetWindowSurface(window_)) {
+    if (ownFramebuffer) image_ = X11SharedImage::open(window_);
+    if (!image_ && !SDL_GetWindowSurface(window_)) {
       if (!ownFramebuffer) return fail("cannot draw in the window", error);
       // SDL writes only some pixel formats itself (not an 8- or 30-bit
       // display's); through its renderer, which converts, the others may
@@ -143,7 +148,7 @@ class WindowPresenter final : public Presenter {
 
   std::string present(const Picture& picture) override {
     render(picture);
-    pumpEvents();
+    pumpEventsIfAny();
     fitFrameOnScreen();
     keepWindowedPlace();
     waitOutFrame();
@@ -153,6 +158,7 @@ class WindowPresenter final : public Presenter {
   bool endRequested() const override { return ending_; }
 
   void close() override {
+    image_.reset();
     if (window_) {
       SDL_StopTextInput();
       SDL_DestroyWindow(window_);
@@ -261,7 +267,14 @@ class WindowPresenter final : public Presenter {
   // The surface is remade by SDL after every resize (and may then sit at the
   // same address), so it is looked up each frame.
   bool attachSurface() {
-    SDL_Surface* current = SDL_GetWindowSurface(window_);
+    if (image_ && surface_ && !surfaceStale_) return true;
+    SDL_Surface* current = image_ ? image_->fitWindow() : SDL_GetWindowSurface(window_);
+    // An image the display no longer takes (it could not be remade at a new
+    // size) leaves SDL's own surface to draw in.
+    if (!current && image_) {
+      image_.reset();
+      current = SDL_GetWindowSurface(window_);
+    }
     if (!current || current->w < 1 || current->h < 1) return false;
     if (current == surface_ && !surfaceStale_ && current->w == surfaceSize_.width &&
         current->h == surfaceSize_.height && current->format->format == surfaceFormat_) {
@@ -280,7 +293,9 @@ class WindowPresenter final : public Presenter {
                        ? SDL_MapRGB(current->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb))
                        : 0xFF000000u | rgb;
     }
-    scaler_.configure(box_.width, box_.height, palette);
+    // Shown from our own image, a row repeated below is sent from where it
+    // was first drawn instead of written again.
+    scaler_.configure(box_.width, box_.height, palette, image_ && direct_);
     staging_.assign(direct_ ? 0 : std::size_t(box_.width) * box_.height, 0);
     paintBars_ = true;
     return true;
@@ -305,10 +320,10 @@ class WindowPresenter final : public Presenter {
     needsRedraw_ = false;
     if (!attachSurface()) return;
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    if (paintBars_) {
-      fillBars();
-      scaler_.invalidate();
-    }
+    if (paintBars_) fillBars();
+    // Our image holds repeated rows only where they were first drawn: sent
+    // whole, it is drawn whole first.
+    if (paintBars_ || (pushWhole_ && image_)) scaler_.invalidate();
     std::vector<ScaledArea> areas;
     if (direct_) {
       areas = scaler_.draw(picture, boxRow(0), surface_->pitch);
@@ -326,15 +341,21 @@ class WindowPresenter final : public Presenter {
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
 
+    const bool whole = paintBars_ || pushWhole_;
+    rects_.clear();
+    imageAreas_.clear();
+    if (!whole)
+      for (const ScaledArea& area : areas) {
+        const SDL_Rect rect{box_.x + area.x, box_.y + area.y, area.width, area.height};
+        if (image_) imageAreas_.push_back({rect, area.repeatOf < 0 ? -1 : box_.y + area.repeatOf});
+        else rects_.push_back(rect);
+      }
     int shown = 0;
-    if (paintBars_ || pushWhole_) {
-      shown = SDL_UpdateWindowSurface(window_);
-    } else if (!areas.empty()) {
-      rects_.clear();
-      for (const ScaledArea& area : areas)
-        rects_.push_back({box_.x + area.x, box_.y + area.y, area.width, area.height});
+    if (image_ && whole) image_->sendWhole();
+    else if (image_) image_->send(imageAreas_);
+    else if (whole) shown = SDL_UpdateWindowSurface(window_);
+    else if (!rects_.empty())
       shown = SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
-    }
     paintBars_ = false;
     pushWhole_ = false;
     // A surface lost under us is fetched anew and drawn whole next frame.
@@ -446,9 +467,27 @@ class WindowPresenter final : public Presenter {
   // every event taken and once more to find none left.
   void pumpEvents() {
     SDL_PumpEvents();
+    takeEvents();
+  }
+
+  // The events SDL already holds.
+  void takeEvents() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
       handleEvent(event);
+  }
+
+  // On X, SDL reads the display only when it has sent something: reading
+  // it for nothing is most of an idle frame's work. SDL still has its turn
+  // every so often, for what comes by other ways (an input method's text).
+  void pumpEventsIfAny() {
+    const auto now = Clock::now();
+    if (connection_ >= 0 && now < nextPump_ && !x11EventsWaiting(window_)) {
+      takeEvents();
+      return;
+    }
+    nextPump_ = now + pumpAtLeastEvery;
+    pumpEvents();
   }
 
   // Ending must not wait out a slow frame; any other key waits its turn, and
@@ -493,6 +532,7 @@ class WindowPresenter final : public Presenter {
 
   SDL_Window* window_ = nullptr;
   int connection_ = -1;  // the X display's socket, when on X
+  std::unique_ptr<X11SharedImage> image_;  // on X, drawn in instead of SDL's surface
   SDL_Surface* surface_ = nullptr;
   PixelSize surfaceSize_;
   Uint32 surfaceFormat_ = SDL_PIXELFORMAT_UNKNOWN;
@@ -501,6 +541,7 @@ class WindowPresenter final : public Presenter {
   WindowScaler scaler_;
   std::vector<std::uint32_t> staging_;
   std::vector<SDL_Rect> rects_;
+  std::vector<X11SharedImage::Area> imageAreas_;
   SDL_Rect windowedPlace_{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
                           windowedHeight};
   bool videoStarted_ = false;
@@ -517,6 +558,7 @@ class WindowPresenter final : public Presenter {
   SDL_Rect usableArea_{};           // of the screen, for the frame of a window
   Clock::time_point fitUntil_{};    // opened: the frame is fitted once known, till then
   Clock::time_point nextPlaceCheck_{};
+  Clock::time_point nextPump_{};
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "present/window/x11_display.h"
 
+#include <poll.h>
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -43,6 +45,13 @@ int x11Depth(SDL_Window* window) {
 int x11Connection(SDL_Window* window) {
   Display* display = x11DisplayOf(window);
   return display ? ConnectionNumber(display) : -1;
+}
+
+bool x11EventsWaiting(SDL_Window* window) {
+  Display* display = x11DisplayOf(window);
+  if (display == nullptr || XEventsQueued(display, QueuedAlready) > 0) return true;
+  pollfd socket{ConnectionNumber(display), POLLIN, 0};
+  return poll(&socket, 1, 0) != 0;
 }
 
 bool x11KeyHeld(SDL_Window* window) {

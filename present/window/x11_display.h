@@ -17,6 +17,10 @@ int x11Depth(SDL_Window* window);
 // not on X.
 int x11Connection(SDL_Window* window);
 
+// Whether the window's X display has sent anything not yet taken: on its
+// socket, or already read into Xlib's queue. True when not on X.
+bool x11EventsWaiting(SDL_Window* window);
+
 // Whether a key other than a modifier is held down on the window's display.
 bool x11KeyHeld(SDL_Window* window);
 
