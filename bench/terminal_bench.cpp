@@ -14,6 +14,7 @@
 #include "present/terminal/output.h"
 #include "present/terminal/sixel.h"
 #include "tests/support/chart_turn.h"
+#include "tests/support/started_chart.h"
 
 namespace pelmorin {
 namespace {
@@ -41,6 +42,38 @@ void BM_TerminalFrame(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "sextants" : "quadrants");
 }
 BENCHMARK(BM_TerminalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The presenter's work in the frames of a run at its own pace, as the
+// terminal presenter does it: only the cells whose pixels changed mapped
+// again, their changes encoded, the frame's bytes made. The chart draws each
+// picture just before, outside the timing, so that it is as warm as it is
+// in the run.
+void BM_TerminalIdleFrame(benchmark::State& state) {
+  testing::StartedChart chart(43200, "06-21-2025");
+  chart.io.keepTones = false;
+  const CellMapper mapper(Charset::quadrants);
+  FrameEncoder encoder({ColourDepth::palette256, true});
+  CellGrid cells;
+  Picture mapped = chart.picture();
+  mapper.map(mapped, cells);
+  std::string body;
+  encoder.encode(cells, body);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    chart.frame();
+    state.ResumeTiming();
+    mapper.mapChanged(chart.picture(), mapped, cells);
+    body.clear();
+    encoder.encode(cells, body);
+    const std::string frame = synchronizedFrame(body, "\x1b[5n");
+    bytes += frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TerminalIdleFrame)->Unit(benchmark::kMicrosecond);
 
 // Not a timing: the bytes of each frame of a turn against one full repaint.
 void BM_TerminalBytes(benchmark::State& state) {
