@@ -1,18 +1,31 @@
 #include "present/terminal/output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace pelmorin {
 namespace {
 
+void appendNumber(int value, std::string& out) {
+  char digits[12];
+  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+}
+
 void appendMove(int column, int row, std::string& out) {
   out += "\x1b[";
-  out += std::to_string(row + 1);
+  appendNumber(row + 1, out);
   out += ';';
-  out += std::to_string(column + 1);
+  appendNumber(column + 1, out);
   out += 'H';
+}
+
+// The same bytes are the same cell; only cells whose bytes differ are
+// compared field by field.
+bool sameCell(const TerminalCell& a, const TerminalCell& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
 }
 
 }  // namespace
@@ -47,6 +60,13 @@ void appendUtf8(char32_t symbol, std::string& out) {
   }
 }
 
+FrameEncoder::FrameEncoder(EncoderOptions options) : options_(options) {
+  for (int colour = 0; colour < 16; ++colour) {
+    foregroundParameters_[colour] = foregroundParameters(colour, options_.depth);
+    backgroundParameters_[colour] = backgroundParameters(colour, options_.depth);
+  }
+}
+
 void FrameEncoder::setOrigin(int column, int row) {
   if (column == originColumn_ && row == originRow_) return;
   originColumn_ = column;
@@ -72,15 +92,16 @@ void FrameEncoder::encode(const CellGrid& cells, std::string& body) {
       continue;
     for (int column = 0; column < textColumns; ++column) {
       const TerminalCell& cell = cells[row * textColumns + column];
-      if (!redraw && cell == previous_[row * textColumns + column]) continue;
+      if (!redraw && sameCell(cell, previous_[row * textColumns + column])) continue;
       if (column != cursorColumn || row != cursorRow) moveTo(column, row, body);
       setPen(cell, body);
       appendUtf8(cell.symbol, body);
       cursorColumn = column + 1;
       cursorRow = row;
     }
+    // Only the rows that differ are copied: a frame changes a few.
+    std::memcpy(&previous_[first], &cells[first], textColumns * sizeof cells[0]);
   }
-  previous_ = cells;
   shown_ = true;
 }
 
@@ -100,23 +121,20 @@ void FrameEncoder::setPen(const TerminalCell& cell, std::string& out) {
   const bool plain = cell.text && !options_.colourText;
   const int foreground = plain ? defaultPen : cell.foreground;
   const int background = plain ? defaultPen : cell.background;
-  std::string parameters;
-  const auto add = [&](const std::string& part) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += part;
-  };
   // A blank shows no foreground, so whatever pen is up will do.
-  if (foreground != foreground_ && cell.symbol != U' ') {
-    add(foreground == defaultPen ? "39" : foregroundParameters(foreground, options_.depth));
+  const bool setForeground = foreground != foreground_ && cell.symbol != U' ';
+  const bool setBackground = background != background_;
+  if (!setForeground && !setBackground) return;
+  out += "\x1b[";
+  if (setForeground) {
+    out += foreground == defaultPen ? "39" : foregroundParameters_[foreground & 15];
     foreground_ = foreground;
   }
-  if (background != background_) {
-    add(background == defaultPen ? "49" : backgroundParameters(background, options_.depth));
+  if (setBackground) {
+    if (setForeground) out += ';';
+    out += background == defaultPen ? "49" : backgroundParameters_[background & 15];
     background_ = background;
   }
-  if (parameters.empty()) return;
-  out += "\x1b[";
-  out += parameters;
   out += 'm';
 }
 

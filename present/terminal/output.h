@@ -3,6 +3,7 @@
 // it only builds strings.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ struct EncoderOptions {
 
 class FrameEncoder {
  public:
-  explicit FrameEncoder(EncoderOptions options) : options_(options) {}
+  explicit FrameEncoder(EncoderOptions options);
 
   // Appends the bytes that bring the terminal to this frame to `out`;
   // appends nothing when the terminal already shows it.
@@ -45,6 +46,9 @@ class FrameEncoder {
   void setPen(const TerminalCell& cell, std::string& out);
 
   EncoderOptions options_;
+  // The SGR parameters of each colour number at options_' depth.
+  std::array<std::string, 16> foregroundParameters_;
+  std::array<std::string, 16> backgroundParameters_;
   CellGrid previous_{};
   bool shown_ = false;
   int originColumn_ = 0;
