@@ -263,6 +263,9 @@ CellMapper::CellMapper(Charset charset) : charset_(charset) {
   characters_.erase(std::unique(characters_.begin(), characters_.end(),
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
                     characters_.end());
+  for (std::size_t index = 0; index < characters_.size(); ++index)
+    for (std::uint64_t rest = characters_[index].first; rest != 0; rest &= rest - 1)
+      charactersLighting_[std::countr_zero(rest)][index / 64] |= 1ull << (index % 64);
   if (charset_ != Charset::ascii) return;
   // A glyph moved partly out of the cell would be some other shape.
   for (const auto& [bits, code] : characters_)
@@ -368,15 +371,24 @@ bool CellMapper::readAsText(const std::uint8_t* topLeft, const Lit& lit, Termina
     const std::uint64_t inColour = masks[colour];
     const std::uint64_t others = lit.bits & ~inColour;
     if (inColour == 0 || std::popcount(others) >= fewest) continue;
-    for (const auto& [glyph, code] : characters_) {
-      if ((inColour & ~glyph) != 0) continue;
-      const std::uint64_t missing = glyph & ~inColour;
-      if (std::popcount(missing & ~lit.bits) > 1) continue;
-      const int marks = std::popcount(missing) + std::popcount(others & ~glyph);
-      if (marks >= fewest || std::popcount(glyph) < 4 * marks) continue;
-      fewest = marks;
-      cell = {static_cast<char32_t>(code), static_cast<std::uint8_t>(colour), 0, true};
+    // The glyphs that light every pixel of the colour, in the table's order.
+    CharacterSet candidates{~0ull, ~0ull};
+    for (std::uint64_t rest = inColour; rest != 0 && (candidates[0] | candidates[1]) != 0;
+         rest &= rest - 1) {
+      const CharacterSet& lighting = charactersLighting_[std::countr_zero(rest)];
+      candidates[0] &= lighting[0];
+      candidates[1] &= lighting[1];
     }
+    for (std::size_t word = 0; word < candidates.size(); ++word)
+      for (std::uint64_t rest = candidates[word]; rest != 0; rest &= rest - 1) {
+        const auto& [glyph, code] = characters_[word * 64 + std::countr_zero(rest)];
+        const std::uint64_t missing = glyph & ~inColour;
+        if (std::popcount(missing & ~lit.bits) > 1) continue;
+        const int marks = std::popcount(missing) + std::popcount(others & ~glyph);
+        if (marks >= fewest || std::popcount(glyph) < 4 * marks) continue;
+        fewest = marks;
+        cell = {static_cast<char32_t>(code), static_cast<std::uint8_t>(colour), 0, true};
+      }
   }
   return fewest <= mostMarksOnText;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/picture.h"
 #include "present/presenter.h"
 
@@ -59,6 +60,11 @@ class CellMapper {
   Charset charset_;
   // Glyph bitmask (row 0 in the top byte) to character, sorted by bitmask.
   std::vector<std::pair<std::uint64_t, char>> characters_;
+  // Entries of characters_, a bit each, as many as the printable characters.
+  using CharacterSet = std::array<std::uint64_t, 2>;
+  static_assert(lastPrintable - firstPrintable <= 64 * std::tuple_size_v<CharacterSet>);
+  // For each pixel (a bit of a lit mask), the characters whose glyph lights it.
+  std::array<CharacterSet, 64> charactersLighting_{};
   // For the ascii picture: each glyph moved by up to a pixel each way, with
   // the number of pixels it was moved.
   struct ShiftedGlyph {
