@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,12 +44,22 @@ void BM_TerminalFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Other work between frames: it leaves little of ours in the caches.
+[[gnu::noinline]] void walk(std::vector<std::uint64_t>& memory) {
+  for (std::uint64_t& word : memory) word += 1;
+  benchmark::ClobberMemory();
+}
+
 // The presenter's work in the frames of a run at its own pace, as the
 // terminal presenter does it: only the cells whose pixels changed mapped
 // again, their changes encoded, the frame's bytes made. The chart draws each
 // picture just before, outside the timing, so that it is as warm as it is
-// in the run.
+// in the run. With argument 1, other work (a walk through more memory than
+// the caches hold) also runs before each frame, as it does while the
+// presenter sleeps between frames.
 void BM_TerminalIdleFrame(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  std::vector<std::uint64_t> otherWork(cold ? (32 << 20) / sizeof(std::uint64_t) : 0);
   testing::StartedChart chart(43200, "06-21-2025");
   chart.io.keepTones = false;
   const CellMapper mapper(Charset::quadrants);
@@ -61,6 +72,7 @@ void BM_TerminalIdleFrame(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    walk(otherWork);
     chart.frame();
     state.ResumeTiming();
     mapper.mapChanged(chart.picture(), mapped, cells);
@@ -73,7 +85,8 @@ void BM_TerminalIdleFrame(benchmark::State& state) {
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TerminalIdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalIdleFrame)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalIdleFrame)->Arg(1)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // Not a timing: the bytes of each frame of a turn against one full repaint.
 void BM_TerminalBytes(benchmark::State& state) {
