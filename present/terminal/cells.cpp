@@ -313,15 +313,19 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
 TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
   static_assert(cellSize == sizeof(std::uint64_t));
   const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
-  std::array<std::uint64_t, cellSize> lines;
+  CellLines lines;
   std::uint64_t hash = 0;
   for (int y = 0; y < cellSize; ++y) {
     std::memcpy(&lines[y], topLeft + y * screenWidth, sizeof lines[y]);
     hash = (hash ^ lines[y]) * 0x9e3779b97f4a7c15u;
   }
-  ReadCell& slot = readCells_[(hash >> 32) % readCells_.size()];
-  if (slot.lines != lines) slot = {lines, read(topLeft)};
-  return slot.cell;
+  // The top bits: only they depend on every pixel of the cell.
+  const std::size_t slot = hash >> (64 - std::countr_zero(readSlots));
+  if (readLines_[slot].lines != lines) {
+    readLines_[slot].lines = lines;
+    readCells_[slot] = read(topLeft);
+  }
+  return readCells_[slot];
 }
 
 TerminalCell CellMapper::read(const std::uint8_t* topLeft) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -78,13 +79,18 @@ class CellMapper {
   mutable std::unordered_map<std::uint64_t, char> nearestOfShape_;
   // The cells read lately, by their pixels (each line of 8 in a word): as
   // the strip moves, its cells come round again, and reading one as text or
-  // blocks takes a few thousand instructions. A slot never read holds the
-  // black cell, which reads as the blank.
-  struct ReadCell {
-    std::array<std::uint64_t, cellSize> lines{};
-    TerminalCell cell{};
+  // blocks takes a few thousand instructions. A turn of the chart shows some
+  // 1,200 different cells. A slot never read holds the black cell, which
+  // reads as the blank. The pixels are kept apart from the cells, a slot's
+  // in one cache line, so that a look costs one line.
+  static constexpr std::size_t readSlots = 2048;
+  static_assert(std::has_single_bit(readSlots));
+  using CellLines = std::array<std::uint64_t, cellSize>;
+  struct alignas(64) ReadLines {
+    CellLines lines{};
   };
-  mutable std::array<ReadCell, 1024> readCells_{};
+  mutable std::array<ReadLines, readSlots> readLines_{};
+  mutable std::array<TerminalCell, readSlots> readCells_{};
 };
 
 }  // namespace pelmorin
