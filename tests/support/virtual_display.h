@@ -66,11 +66,19 @@ class VirtualDisplay {
   }
 
   // The id of the first visible window of that name, once there is one;
-  // "" when none comes within the time.
+  // "" when none comes within the time. Searched again and again rather than
+  // with xdotool's --sync: its search dies of BadWindow when any window goes
+  // away while it walks the tree, as SDL's first window does where it is made
+  // again for the renderer.
   std::string waitForWindow(const std::string& title, int seconds = 20) const {
-    const auto [status, ids] = run("timeout " + std::to_string(seconds) +
-                                   " xdotool search --sync --onlyvisible --name '" + title + "'");
-    return status == 0 ? ids.substr(0, ids.find('\n')) : std::string();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+      const auto [status, ids] =
+          run("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+      if (status == 0 && !ids.empty()) return ids.substr(0, ids.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
   }
 
   // The server ends, as when the display goes away under its clients.
