@@ -299,9 +299,24 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
         changed[column] |= now ^ before;
       }
     }
+    // The slots of the band's changed cells are asked for all at once, so
+    // that the waits for them overlap: the sleep between frames lets them
+    // go cold.
+    std::array<int, textColumns> columns;
+    std::array<std::size_t, textColumns> slots;
+    int changes = 0;
     for (int column = 0; column < textColumns; ++column) {
       if (changed[column] == 0) continue;
-      cells[row * textColumns + column] = mapCell(picture, column, row);
+      const std::size_t slot = slotOf(cellLines(picture, column, row));
+      __builtin_prefetch(&readLines_[slot]);
+      __builtin_prefetch(&readCells_[slot]);
+      columns[changes] = column;
+      slots[changes++] = slot;
+    }
+    for (int change = 0; change < changes; ++change) {
+      const int column = columns[change];
+      cells[row * textColumns + column] =
+          mapInSlot(picture, column, row, cellLines(picture, column, row), slots[change]);
       for (int y = 0; y < cellSize; ++y) {
         const std::size_t at = band + std::size_t(y) * screenWidth + std::size_t(column) * cellSize;
         std::memcpy(&mapped.pixels[at], &picture.pixels[at], cellSize);
@@ -310,17 +325,30 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
   }
 }
 
-TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
+CellMapper::CellLines CellMapper::cellLines(const Picture& picture, int column, int row) {
   static_assert(cellSize == sizeof(std::uint64_t));
   const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
   CellLines lines;
-  std::uint64_t hash = 0;
-  for (int y = 0; y < cellSize; ++y) {
+  for (int y = 0; y < cellSize; ++y)
     std::memcpy(&lines[y], topLeft + y * screenWidth, sizeof lines[y]);
-    hash = (hash ^ lines[y]) * 0x9e3779b97f4a7c15u;
-  }
+  return lines;
+}
+
+std::size_t CellMapper::slotOf(const CellLines& lines) {
+  std::uint64_t hash = 0;
+  for (const std::uint64_t line : lines) hash = (hash ^ line) * 0x9e3779b97f4a7c15u;
   // The top bits: only they depend on every pixel of the cell.
-  const std::size_t slot = hash >> (64 - std::countr_zero(readSlots));
+  return hash >> (64 - std::countr_zero(readSlots));
+}
+
+TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
+  const CellLines lines = cellLines(picture, column, row);
+  return mapInSlot(picture, column, row, lines, slotOf(lines));
+}
+
+TerminalCell CellMapper::mapInSlot(const Picture& picture, int column, int row,
+                                   const CellLines& lines, std::size_t slot) const {
+  const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
   if (readLines_[slot].lines != lines) {
     readLines_[slot].lines = lines;
     readCells_[slot] = read(topLeft);

@@ -52,6 +52,12 @@ class CellMapper {
     unsigned colours;    // a bit for each colour present, black included
   };
 
+  using CellLines = std::array<std::uint64_t, cellSize>;  // a line of 8 pixels in each
+  static CellLines cellLines(const Picture& picture, int column, int row);
+  static std::size_t slotOf(const CellLines& lines);
+  // The cell of these pixels, read again unless the slot holds them.
+  TerminalCell mapInSlot(const Picture& picture, int column, int row, const CellLines& lines,
+                         std::size_t slot) const;
   TerminalCell read(const std::uint8_t* topLeft) const;
   const std::pair<std::uint64_t, char>* exactGlyph(std::uint64_t bits) const;
   bool readAsText(const std::uint8_t* topLeft, const Lit& lit, TerminalCell& cell) const;
@@ -85,7 +91,6 @@ class CellMapper {
   // in one cache line, so that a look costs one line.
   static constexpr std::size_t readSlots = 2048;
   static_assert(std::has_single_bit(readSlots));
-  using CellLines = std::array<std::uint64_t, cellSize>;
   struct alignas(64) ReadLines {
     CellLines lines{};
   };
