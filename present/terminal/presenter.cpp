@@ -128,8 +128,10 @@ class TerminalPresenter final : public Presenter {
     while (keys_.hasReport()) {
       const TerminalReport report = keys_.takeReport();
       if (isDeviceAttributes(report)) ++attributeAnswers_;
-      noteAnswer(answers_, report);
+      // A frame's acknowledgement is an answer the start-up queries had:
+      // noted again each frame, it would tell nothing new.
       if (acknowledges(choice_, report)) flow_.acknowledge(now);
+      else noteAnswer(answers_, report);
     }
     keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
     keys_.expire(now);
