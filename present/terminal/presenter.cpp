@@ -197,7 +197,9 @@ class TerminalPresenter final : public Presenter {
   void sendNewest(Clock::time_point now) {
     if (!fresh_ || tooSmall_ || session_->waitingBytes() > 0 || session_->gone()) return;
     if (!flow_.maySend(lastFrameBytes_, now)) return;
-    std::string body;
+    // The strings keep their room: a frame then allocates nothing.
+    std::string& body = body_;
+    body.clear();
     switch (mode_) {
       case Mode::cells:
         cellEncoder_->encode(cells_, body);
@@ -211,10 +213,10 @@ class TerminalPresenter final : public Presenter {
     }
     fresh_ = false;
     if (body.empty()) return;
-    const std::string frame = synchronizedFrame(body, choice_.acknowledgement);
-    lastFrameBytes_ = frame.size();
-    flow_.sent(frame.size(), now);
-    session_->send(frame);
+    synchronizedFrame(body, choice_.acknowledgement, frame_);
+    lastFrameBytes_ = frame_.size();
+    flow_.sent(frame_.size(), now);
+    session_->send(frame_);
   }
 
   // Between an image's rows: reads the keyboard (and writes what waits) now
@@ -291,6 +293,8 @@ class TerminalPresenter final : public Presenter {
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
   bool tooSmall_ = false;
   std::size_t lastFrameBytes_ = 0;
+  std::string body_;   // the frame's update, and the frame itself
+  std::string frame_;
   std::optional<Clock::time_point> askingUntil_;  // the start-up queries' answers are due
   std::optional<Clock::duration> startRoundTrip_;
   bool ended_ = false;
