@@ -299,9 +299,25 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
         changed[column] |= now ^ before;
       }
     }
+    // The slots of the band's changed cells are asked for all at once, so
+    // that the waits for them overlap: the sleep between frames lets them
+    // go cold.
+    std::array<int, textColumns> columns;
+    std::array<std::size_t, textColumns> sets;
+    int changes = 0;
     for (int column = 0; column < textColumns; ++column) {
       if (changed[column] == 0) continue;
-      cells[row * textColumns + column] = mapCell(picture, column, row);
+      const std::size_t set = setOf(cellLines(picture, column, row));
+      __builtin_prefetch(&readLines_[set * readWays]);
+      __builtin_prefetch(&readLines_[set * readWays + 1]);
+      __builtin_prefetch(&readCells_[set * readWays]);
+      columns[changes] = column;
+      sets[changes++] = set;
+    }
+    for (int change = 0; change < changes; ++change) {
+      const int column = columns[change];
+      cells[row * textColumns + column] =
+          mapInSet(picture, column, row, cellLines(picture, column, row), sets[change]);
       for (int y = 0; y < cellSize; ++y) {
         const std::size_t at = band + std::size_t(y) * screenWidth + std::size_t(column) * cellSize;
         std::memcpy(&mapped.pixels[at], &picture.pixels[at], cellSize);
@@ -310,22 +326,42 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
   }
 }
 
-TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
+CellMapper::CellLines CellMapper::cellLines(const Picture& picture, int column, int row) {
   static_assert(cellSize == sizeof(std::uint64_t));
   const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
   CellLines lines;
-  std::uint64_t hash = 0;
-  for (int y = 0; y < cellSize; ++y) {
+  for (int y = 0; y < cellSize; ++y)
     std::memcpy(&lines[y], topLeft + y * screenWidth, sizeof lines[y]);
-    hash = (hash ^ lines[y]) * 0x9e3779b97f4a7c15u;
-  }
+  return lines;
+}
+
+std::size_t CellMapper::setOf(const CellLines& lines) {
+  std::uint64_t hash = 0;
+  for (const std::uint64_t line : lines) hash = (hash ^ line) * 0x9e3779b97f4a7c15u;
   // The top bits: only they depend on every pixel of the cell.
-  const std::size_t slot = hash >> (64 - std::countr_zero(readSlots));
-  if (readLines_[slot].lines != lines) {
-    readLines_[slot].lines = lines;
-    readCells_[slot] = read(topLeft);
+  return hash >> (64 - std::countr_zero(readSlots / readWays));
+}
+
+TerminalCell CellMapper::mapCell(const Picture& picture, int column, int row) const {
+  const CellLines lines = cellLines(picture, column, row);
+  return mapInSet(picture, column, row, lines, setOf(lines));
+}
+
+// The newest cell of a set is kept first; a cell read anew pushes the older
+// one out.
+TerminalCell CellMapper::mapInSet(const Picture& picture, int column, int row,
+                                  const CellLines& lines, std::size_t set) const {
+  const std::size_t first = set * readWays;
+  for (std::size_t slot = first; slot < first + readWays; ++slot)
+    if (readLines_[slot].lines == lines) return readCells_[slot];
+  for (std::size_t slot = first + readWays - 1; slot > first; --slot) {
+    readLines_[slot] = readLines_[slot - 1];
+    readCells_[slot] = readCells_[slot - 1];
   }
-  return readCells_[slot];
+  const std::uint8_t* topLeft = &picture.pixels[row * cellSize * screenWidth + column * cellSize];
+  readLines_[first].lines = lines;
+  readCells_[first] = read(topLeft);
+  return readCells_[first];
 }
 
 TerminalCell CellMapper::read(const std::uint8_t* topLeft) const {

@@ -52,6 +52,12 @@ class CellMapper {
     unsigned colours;    // a bit for each colour present, black included
   };
 
+  using CellLines = std::array<std::uint64_t, cellSize>;  // a line of 8 pixels in each
+  static CellLines cellLines(const Picture& picture, int column, int row);
+  static std::size_t setOf(const CellLines& lines);
+  // The cell of these pixels, read again unless their set of slots holds it.
+  TerminalCell mapInSet(const Picture& picture, int column, int row, const CellLines& lines,
+                        std::size_t set) const;
   TerminalCell read(const std::uint8_t* topLeft) const;
   const std::pair<std::uint64_t, char>* exactGlyph(std::uint64_t bits) const;
   bool readAsText(const std::uint8_t* topLeft, const Lit& lit, TerminalCell& cell) const;
@@ -80,12 +86,14 @@ class CellMapper {
   // The cells read lately, by their pixels (each line of 8 in a word): as
   // the strip moves, its cells come round again, and reading one as text or
   // blocks takes a few thousand instructions. A turn of the chart shows some
-  // 1,200 different cells. A slot never read holds the black cell, which
+  // 1,200 different cells; in sets of two slots, few of them push out one
+  // that comes round again soon (a frame reads one cell anew, not four as
+  // with one slot a set). A slot never read holds the black cell, which
   // reads as the blank. The pixels are kept apart from the cells, a slot's
-  // in one cache line, so that a look costs one line.
+  // in one cache line.
   static constexpr std::size_t readSlots = 2048;
-  static_assert(std::has_single_bit(readSlots));
-  using CellLines = std::array<std::uint64_t, cellSize>;
+  static constexpr std::size_t readWays = 2;
+  static_assert(std::has_single_bit(readSlots / readWays));
   struct alignas(64) ReadLines {
     CellLines lines{};
   };

@@ -75,6 +75,8 @@ class KeyDecoder {
   std::string take() { return keys_.take(); }
 
   bool hasReport() const { return !reports_.empty(); }
+  // Nothing half-read and no report waiting: bytes fed now start afresh.
+  bool idle() const { return state_ == State::ground && reports_.empty(); }
   // The oldest report; an empty one with introducer 0 when none.
   TerminalReport takeReport();
 

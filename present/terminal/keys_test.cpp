@@ -158,6 +158,21 @@ TEST(KeyDecoder, AnswersComeOutAsReportsInOrder) {
   EXPECT_EQ(reports, expected);
 }
 
+TEST(KeyDecoder, IsIdleOnlyWithNothingHalfReadNorAReportWaiting) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.idle());
+  decoder.feed("\x1b[0", start);
+  EXPECT_FALSE(decoder.idle());  // a sequence half read
+  decoder.feed("n", start);
+  EXPECT_FALSE(decoder.idle());  // its report not yet taken
+  decoder.takeReport();
+  EXPECT_TRUE(decoder.idle());
+  decoder.feed("q", start);
+  EXPECT_TRUE(decoder.idle());  // a key waiting for the chart is no part of what is read next
+  decoder.feed("\x1b", start);
+  EXPECT_FALSE(decoder.idle());  // an Escape that may begin a sequence
+}
+
 TEST(KeyDecoder, AnAnswerSplitAcrossSlowReadsStaysWhole) {
   KeyDecoder decoder;
   decoder.feed("\x1b_Gi=3", start);

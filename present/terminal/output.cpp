@@ -32,13 +32,19 @@ bool sameCell(const TerminalCell& a, const TerminalCell& b) {
 
 std::string synchronizedFrame(std::string_view body, std::string_view acknowledgement) {
   std::string frame;
+  synchronizedFrame(body, acknowledgement, frame);
+  return frame;
+}
+
+void synchronizedFrame(std::string_view body, std::string_view acknowledgement,
+                       std::string& frame) {
+  frame.clear();
   frame.reserve(beginSynchronizedOutput.size() + body.size() + endSynchronizedOutput.size() +
                 acknowledgement.size());
   frame += beginSynchronizedOutput;
   frame += body;
   frame += endSynchronizedOutput;
   frame += acknowledgement;
-  return frame;
 }
 
 void appendUtf8(char32_t symbol, std::string& out) {

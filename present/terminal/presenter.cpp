@@ -123,13 +123,23 @@ class TerminalPresenter final : public Presenter {
   }
 
   void takeInput(const std::string& bytes, Clock::time_point now) {
+    // Most reads are a frame's acknowledgement alone: taken as it is, it
+    // spares each frame the decoder's work, which would end the same.
+    if (const std::string_view answer = acknowledgementBytes(choice_);
+        !answer.empty() && bytes == answer && keys_.idle()) {
+      flow_.acknowledge(now);
+      keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
+      return;
+    }
     keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
     if (!bytes.empty()) keys_.feed(bytes, now);
     while (keys_.hasReport()) {
       const TerminalReport report = keys_.takeReport();
       if (isDeviceAttributes(report)) ++attributeAnswers_;
-      noteAnswer(answers_, report);
+      // A frame's acknowledgement is an answer the start-up queries had:
+      // noted again each frame, it would tell nothing new.
       if (acknowledges(choice_, report)) flow_.acknowledge(now);
+      else noteAnswer(answers_, report);
     }
     keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
     keys_.expire(now);
@@ -195,7 +205,9 @@ class TerminalPresenter final : public Presenter {
   void sendNewest(Clock::time_point now) {
     if (!fresh_ || tooSmall_ || session_->waitingBytes() > 0 || session_->gone()) return;
     if (!flow_.maySend(lastFrameBytes_, now)) return;
-    std::string body;
+    // The strings keep their room: a frame then allocates nothing.
+    std::string& body = body_;
+    body.clear();
     switch (mode_) {
       case Mode::cells:
         cellEncoder_->encode(cells_, body);
@@ -209,10 +221,10 @@ class TerminalPresenter final : public Presenter {
     }
     fresh_ = false;
     if (body.empty()) return;
-    const std::string frame = synchronizedFrame(body, choice_.acknowledgement);
-    lastFrameBytes_ = frame.size();
-    flow_.sent(frame.size(), now);
-    session_->send(frame);
+    synchronizedFrame(body, choice_.acknowledgement, frame_);
+    lastFrameBytes_ = frame_.size();
+    flow_.sent(frame_.size(), now);
+    session_->send(frame_);
   }
 
   // Between an image's rows: reads the keyboard (and writes what waits) now
@@ -289,6 +301,8 @@ class TerminalPresenter final : public Presenter {
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
   bool tooSmall_ = false;
   std::size_t lastFrameBytes_ = 0;
+  std::string body_;   // the frame's update, and the frame itself
+  std::string frame_;
   std::optional<Clock::time_point> askingUntil_;  // the start-up queries' answers are due
   std::optional<Clock::duration> startRoundTrip_;
   bool ended_ = false;

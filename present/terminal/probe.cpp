@@ -307,6 +307,10 @@ bool acknowledges(const TerminalChoice& choice, const TerminalReport& report) {
   return false;
 }
 
+std::string_view acknowledgementBytes(const TerminalChoice& choice) {
+  return choice.acknowledgement == statusQuery ? "\x1b[0n" : "";
+}
+
 bool isCellSize(PixelSize size) {
   return size.width >= 1 && size.height >= 1 && size.width <= largestCell &&
          size.height <= largestCell;

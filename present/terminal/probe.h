@@ -114,6 +114,9 @@ TerminalChoice chooseFor(const TerminalEnvironment& environment, const TerminalA
 bool isDeviceAttributes(const TerminalReport& report);
 // Whether a report answers the acknowledgement query a choice makes.
 bool acknowledges(const TerminalChoice& choice, const TerminalReport& report);
+// The bytes of that answer when they are always the same; "" when they are
+// not (device attributes differ by terminal) or there is no such query.
+std::string_view acknowledgementBytes(const TerminalChoice& choice);
 
 // The cell size for images: the terminal's own word (its window size in
 // pixels over its cells, else its answer), else nothing.

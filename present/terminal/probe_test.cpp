@@ -197,6 +197,15 @@ TEST(Choice, FramesAreAcknowledgedByWhatTheTerminalAnswered) {
   const TerminalChoice none = chooseFor(e, {}, {});
   EXPECT_EQ(none.acknowledgement, "");
   EXPECT_FALSE(acknowledges(none, {'[', "0n"}));
+  // The bytes of a fixed answer, read, are the report that acknowledges;
+  // answers that differ by terminal have none.
+  KeyDecoder decoder;
+  decoder.feed(acknowledgementBytes(status), {});
+  ASSERT_TRUE(decoder.hasReport());
+  EXPECT_TRUE(acknowledges(status, decoder.takeReport()));
+  EXPECT_FALSE(decoder.hasReport());
+  EXPECT_EQ(acknowledgementBytes(attributes), "");
+  EXPECT_EQ(acknowledgementBytes(none), "");
 }
 
 TEST(Queries, EndWithTheDeviceAttributesAndSpareTheConsole) {
