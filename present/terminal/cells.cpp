@@ -282,11 +282,14 @@ void CellMapper::map(const Picture& picture, CellGrid& cells) const {
       cells[row * textColumns + column] = mapCell(picture, column, row);
 }
 
-void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& cells) const {
+TextRowSet CellMapper::mapChanged(const Picture& picture, Picture& mapped,
+                                  CellGrid& cells) const {
   constexpr std::size_t bandBytes = std::size_t(cellSize) * screenWidth;
+  TextRowSet mappedRows = 0;
   for (int row = 0; row < textRows; ++row) {
     const std::size_t band = std::size_t(row) * bandBytes;
     if (std::memcmp(&picture.pixels[band], &mapped.pixels[band], bandBytes) == 0) continue;
+    mappedRows |= TextRowSet{1} << row;
     // A word is a line of a cell: a cell changed where any of its differ.
     std::array<std::uint64_t, textColumns> changed{};
     for (std::size_t y = 0; y < std::size_t(cellSize); ++y) {
@@ -324,6 +327,7 @@ void CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& c
       }
     }
   }
+  return mappedRows;
 }
 
 CellMapper::CellLines CellMapper::cellLines(const Picture& picture, int column, int row) {

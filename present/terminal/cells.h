@@ -26,6 +26,9 @@ struct TerminalCell {
 };
 
 using CellGrid = std::array<TerminalCell, textColumns * textRows>;
+// Rows of the text grid as bits, row 0 the lowest.
+using TextRowSet = std::uint32_t;
+inline constexpr TextRowSet everyTextRow = (TextRowSet{1} << textRows) - 1;
 
 class CellMapper {
  public:
@@ -41,8 +44,9 @@ class CellMapper {
   void map(const Picture& picture, CellGrid& cells) const;
   // Maps again only the cells whose pixels differ from `mapped`, the picture
   // that `cells` was mapped from, and brings `mapped` up to date: a frame of
-  // the chart changes a few dozen of the 2,000 cells.
-  void mapChanged(const Picture& picture, Picture& mapped, CellGrid& cells) const;
+  // the chart changes a few dozen of the 2,000 cells. Returns the rows in
+  // which it mapped cells again.
+  TextRowSet mapChanged(const Picture& picture, Picture& mapped, CellGrid& cells) const;
 
   Charset charset() const { return charset_; }
 

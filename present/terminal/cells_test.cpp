@@ -460,7 +460,13 @@ TEST(CellMapper, MappingOnlyChangedCellsGivesWhatAWholeMappingGives) {
     mapper.map(mapped, pieces);
     for (int frame = 0; frame < 200; ++frame) {
       chart.frame();
-      mapper.mapChanged(chart.picture(), mapped, pieces);
+      // The rows it says it mapped again are those whose pixels changed.
+      TextRowSet changedRows = 0;
+      for (int band = 0; band < textRows; ++band)
+        for (int i = band * cellSize * screenWidth; i < (band + 1) * cellSize * screenWidth; ++i)
+          if (chart.picture().pixels[std::size_t(i)] != mapped.pixels[std::size_t(i)])
+            changedRows |= TextRowSet{1} << band;
+      ASSERT_EQ(mapper.mapChanged(chart.picture(), mapped, pieces), changedRows) << "frame " << frame;
       mapper.map(chart.picture(), whole);
       ASSERT_EQ(pieces, whole) << "frame " << frame;
       ASSERT_EQ(mapped, chart.picture()) << "frame " << frame;

@@ -80,7 +80,7 @@ void FrameEncoder::setOrigin(int column, int row) {
   shown_ = false;
 }
 
-void FrameEncoder::encode(const CellGrid& cells, std::string& body) {
+void FrameEncoder::encode(const CellGrid& cells, std::string& body, TextRowSet changed) {
   const bool redraw = !shown_;
   if (redraw) {
     body += clearScreenSequence;
@@ -92,6 +92,7 @@ void FrameEncoder::encode(const CellGrid& cells, std::string& body) {
   int cursorColumn = -1;
   int cursorRow = -1;
   for (int row = 0; row < textRows; ++row) {
+    if (!redraw && (changed >> row & 1) == 0) continue;
     // Most rows are as they were; the same bytes are the same cells.
     const std::size_t first = std::size_t(row) * textColumns;
     if (!redraw && std::memcmp(&cells[first], &previous_[first], textColumns * sizeof cells[0]) == 0)

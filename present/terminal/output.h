@@ -35,8 +35,10 @@ class FrameEncoder {
   explicit FrameEncoder(EncoderOptions options);
 
   // Appends the bytes that bring the terminal to this frame to `out`;
-  // appends nothing when the terminal already shows it.
-  void encode(const CellGrid& cells, std::string& out);
+  // appends nothing when the terminal already shows it. Only the rows in
+  // `changed` can differ from the grid encoded last; the rest are not
+  // looked at.
+  void encode(const CellGrid& cells, std::string& out, TextRowSet changed = everyTextRow);
 
   // Where the grid's top-left cell sits on the terminal, 0-based.
   void setOrigin(int column, int row);

@@ -84,6 +84,21 @@ TEST_F(Encoder, OneChangedCellIsOneMoveAndTheCell) {
   EXPECT_EQ(next(), "\x1b[5;11H\x1b[93mX");
 }
 
+// The caller names the rows that changed; the others are not even compared,
+// and a row named later is sent then.
+TEST_F(Encoder, OnlyTheRowsNamedAsChangedAreSent) {
+  at(10, 4) = text('X', 14);
+  std::string out;
+  encoder_->encode(cells_, out, TextRowSet{1} << 5);
+  EXPECT_EQ(out, "");
+  encoder_->encode(cells_, out, TextRowSet{1} << 4 | TextRowSet{1} << 5);
+  EXPECT_EQ(out, "\x1b[5;11H\x1b[93mX");
+  encoder_->invalidate();
+  out.clear();
+  encoder_->encode(cells_, out, 0);
+  EXPECT_EQ(count(out, "X"), 1) << "a redraw sends every row";
+}
+
 TEST_F(Encoder, AdjacentChangedCellsShareOneMove) {
   at(10, 4) = text('a', 14);
   at(11, 4) = text('b', 14);

@@ -151,11 +151,12 @@ class TerminalPresenter final : public Presenter {
     if (mode_ != Mode::cells) {
       newest_ = picture;
     } else if (cellsMapped_) {
-      mapper_->mapChanged(picture, mapped_, cells_);
+      unsentRows_ |= mapper_->mapChanged(picture, mapped_, cells_);
     } else {
       mapper_->map(picture, cells_);
       mapped_ = picture;
       cellsMapped_ = true;
+      unsentRows_ = everyTextRow;
     }
   }
 
@@ -210,7 +211,8 @@ class TerminalPresenter final : public Presenter {
     body.clear();
     switch (mode_) {
       case Mode::cells:
-        cellEncoder_->encode(cells_, body);
+        cellEncoder_->encode(cells_, body, unsentRows_);
+        unsentRows_ = 0;
         break;
       case Mode::kitty:
         if (!kitty_.encode(newest_, body, stopDrawing_)) return;
@@ -296,6 +298,7 @@ class TerminalPresenter final : public Presenter {
   OutputFlow flow_{false};
   CellGrid cells_{};
   Picture mapped_;  // the picture cells_ shows
+  TextRowSet unsentRows_ = everyTextRow;  // rows of cells_ changed since they were encoded
   bool cellsMapped_ = false;
   Picture newest_{};  // while images are shown
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
