@@ -332,7 +332,7 @@ void WindowScaler::drawRow(const Picture& picture, int y, void* destination, int
   const int end = spans.back().last + 1;
   const bool repeat = y == lastDrawnRow_ + 1 && sameAsAbove_[std::size_t(y)];
   lastDrawnRow_ = y;
-  if (repeat && leaveRepeats_ && !drawingWhole_) {
+  if (repeat && leaveRepeats_ && !drawingWhole_ && end - left >= narrowestLeftRepeat) {
     if (!areas.empty() && areas.back().repeatOf == lastWrittenRow_ &&
         areas.back().y + areas.back().height == y && areas.back().x == left &&
         areas.back().width == end - left) {

@@ -56,6 +56,11 @@ struct ScaledArea {
   bool operator==(const ScaledArea&) const = default;
 };
 
+// Repeated rows narrower than this are copied all the same: sending a row
+// from elsewhere costs the destination a request of its own, about as much
+// as copying a kilobyte.
+inline constexpr int narrowestLeftRepeat = 256;
+
 // Output columns [first, last].
 struct ColumnSpan {
   int first = 0;
@@ -71,7 +76,7 @@ class WindowScaler {
  public:
   // A new output size or palette: the next draw writes every row. With
   // `leaveRepeats`, later draws leave a row that repeats the one above it
-  // unwritten and report it as a repeat, for a destination that can show
+  // unwritten (at least narrowestLeftRepeat wide) and report it as a repeat, for a destination that can show
   // one row in several places (a whole draw still writes every row).
   void configure(int width, int height, const PackedPalette& palette, bool leaveRepeats = false);
   // The next draw writes every row (the destination was lost or cleared).

@@ -440,6 +440,7 @@ TEST_F(ScaledPicture, ARepeatedRowLeftUnwrittenIsShownFromTheRowItRepeats) {
           if (area.repeatOf >= 0) {
             repeated = true;
             ASSERT_LT(area.repeatOf, area.y);
+            ASSERT_GE(area.width, narrowestLeftRepeat) << "a narrow repeat is copied";
             ASSERT_TRUE(std::equal(&before[std::size_t(y) * stride],
                                    &before[std::size_t(y + 1) * stride],
                                    &destination->pixels[std::size_t(y) * stride]))
