@@ -75,9 +75,9 @@ void BM_TerminalIdleFrame(benchmark::State& state) {
     walk(otherWork);
     chart.frame();
     state.ResumeTiming();
-    mapper.mapChanged(chart.picture(), mapped, cells);
+    const TextRowSet changed = mapper.mapChanged(chart.picture(), mapped, cells);
     body.clear();
-    encoder.encode(cells, body);
+    encoder.encode(cells, body, changed);
     const std::string frame = synchronizedFrame(body, "\x1b[5n");
     bytes += frame.size();
     benchmark::DoNotOptimize(frame.data());
