@@ -123,16 +123,12 @@ class TerminalPresenter final : public Presenter {
   }
 
   void takeInput(const std::string& bytes, Clock::time_point now) {
+    keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
     // Most reads are a frame's acknowledgement alone: taken as it is, it
     // spares each frame the decoder's work, which would end the same.
-    if (const std::string_view answer = acknowledgementBytes(choice_);
-        !answer.empty() && bytes == answer && keys_.idle()) {
-      flow_.acknowledge(now);
-      keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
-      return;
-    }
-    keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
-    if (!bytes.empty()) keys_.feed(bytes, now);
+    const std::string_view answer = acknowledgementBytes(choice_);
+    if (!answer.empty() && bytes == answer && keys_.idle()) flow_.acknowledge(now);
+    else if (!bytes.empty()) keys_.feed(bytes, now);
     while (keys_.hasReport()) {
       const TerminalReport report = keys_.takeReport();
       if (isDeviceAttributes(report)) ++attributeAnswers_;
