@@ -91,15 +91,35 @@ class LibraryTimeZone final : public LocalTimeZone {
 
 LocalTimeZone* zoneInUse = nullptr;
 
-LocalMoment localAt(const Instant& t) {
-  LocalMoment m = localTimeZone().wallClockAt(t.seconds);
-  m.hundredths = static_cast<int>(t.nanos / 10'000'000);
-  return m;
-}
+// The wall clock at an instant. Frames read it many times a second and its
+// fields change once a second, so the zone is asked only when the second
+// (or the zone in use) is a new one.
+class LocalReading {
+ public:
+  LocalMoment at(const Instant& t) {
+    LocalTimeZone& zone = localTimeZone();
+    if (&zone != zone_ || t.seconds != seconds_) {
+      moment_ = zone.wallClockAt(t.seconds);
+      zone_ = &zone;
+      seconds_ = t.seconds;
+    }
+    LocalMoment m = moment_;
+    m.hundredths = static_cast<int>(t.nanos / 10'000'000);
+    return m;
+  }
+
+ private:
+  LocalTimeZone* zone_ = nullptr;
+  long long seconds_ = 0;
+  LocalMoment moment_;
+};
 
 class SystemClock final : public WallClock {
  public:
-  LocalMoment now() override { return localAt(localTimeZone().now()); }
+  LocalMoment now() override { return local_.at(localTimeZone().now()); }
+
+ private:
+  LocalReading local_;
 };
 
 // Seconds and nanoseconds apart: a count of nanoseconds alone would overflow
@@ -127,10 +147,11 @@ class ShiftedClock final : public WallClock {
                                start.hundredths * 10'000'000L};
     offset_ = startInstant - localTimeZone().now();
   }
-  LocalMoment now() override { return localAt(localTimeZone().now() + offset_); }
+  LocalMoment now() override { return local_.at(localTimeZone().now() + offset_); }
 
  private:
   Instant offset_;
+  LocalReading local_;
 };
 
 class FrozenClock final : public WallClock {
@@ -211,9 +232,17 @@ float secondsSinceMidnight(const LocalMoment& m) {
 }
 
 std::string dateText(const LocalMoment& m) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", m.month % 100, m.day % 100, m.year % 10000);
-  return text;
+  const int month = m.month % 100, day = m.day % 100, year = m.year % 10000;
+  if (month < 0 || day < 0 || year < 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+    return text;
+  }
+  // Read every frame: spelt out directly rather than through the C library's
+  // formatting.
+  const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+  return {digit(month / 10), digit(month), '-', digit(day / 10), digit(day), '-',
+          digit(year / 1000), digit(year / 100), digit(year / 10), digit(year)};
 }
 
 std::unique_ptr<WallClock> openSystemClock() { return std::make_unique<SystemClock>(); }

@@ -57,6 +57,19 @@ TEST(ClockService, SecondsAndDateText) {
   EXPECT_EQ(dateText(m), "05-07-0987");
 }
 
+TEST(ClockService, DateTextKeepsTwoFourAndTwoDigits) {
+  const struct {
+    int month, day, year;
+    const char* text;
+  } cases[] = {
+      {1, 1, 1, "01-01-0001"},      {10, 9, 10, "10-09-0010"}, {2, 29, 2000, "02-29-2000"},
+      {12, 31, 9999, "12-31-9999"}, {7, 4, 12026, "07-04-2026"},  // the last four digits
+      {1, 1, -5, "01-01--005"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dateText({c.month, c.day, c.year, 0, 0, 0, 0}), c.text) << c.text;
+}
+
 TEST(Clocks, FrozenStandsStill) {
   const LocalMoment moment{6, 21, 2026, 12, 0, 0, 0};
   auto clock = openFrozenClock(moment);
