@@ -115,20 +115,25 @@ test('silent until a click, then 1500 Hz tones of 11 ms in the frames that ask',
 });
 
 test('a tone asked for while one sounds follows it, and holds back the next frame', async () => {
-  // As fast as it goes: the tone groups come every 80 frames.
-  const page = await openPage('at=06-21-2026+09:22:00&frozen&fps=max&frames=3000');
+  // As fast as it goes: the tone groups come every 80 frames. The run has no
+  // end of its own: however many frames pass before the click lets the page
+  // sound, it goes on until ten whole groups have been asked for.
+  const page = await openPage('at=06-21-2026+09:22:00&frozen&fps=max');
   await page.waitFor('pelmorinChart.framesShown >= 1');
   await page.click(100, 100);
-  await page.waitFor(ended, 30000);
-  const tones = await page.evaluate('window.__tones');
-  const groups = [];
-  for (const tone of tones) {
-    const group = groups[groups.length - 1];
-    if (group && tone.frame === group[group.length - 1].frame + 1) group.push(tone);
-    else groups.push([tone]);
-  }
-  const whole = groups.filter((group) => group.length === 8);
-  assert.ok(whole.length >= 10, 'only ' + whole.length + ' whole groups of tones');
+  const wholeGroups = `(() => {
+    const groups = [];
+    for (const tone of window.__tones) {
+      const group = groups[groups.length - 1];
+      if (group && tone.frame === group[group.length - 1].frame + 1) group.push(tone);
+      else groups.push([tone]);
+    }
+    return groups.filter((group) => group.length === 8);
+  })()`;
+  await page.waitFor(wholeGroups + '.length >= 10', 120000);
+  await page.pressKey('Escape', 'Escape');
+  await page.waitFor(ended);
+  const whole = await page.evaluate(wholeGroups);
   for (const group of whole) {
     for (let i = 1; i < group.length; ++i)
       assert.ok(group[i].start >= group[i - 1].stop, 'a tone began before the one before ended');
