@@ -3,20 +3,23 @@
 # link.
 #
 #   pelmorin_layer(NAME FOLDER folder [LINKS target...] [TEST_LINKS target...]
-#                  [ALSO_INCLUDES header...] [STANDARD_ONLY] [PROGRAM name])
+#                  [ALSO_INCLUDES header...] [STANDARD_ONLY] [PROGRAM name]
+#                  [TEST_COST cost])
 #
 # The folder's sources make the library, its *_test.cpp files one test program
 # (NAME_tests) and each *_fuzzer.cpp a fuzzer of its own (with PELMORIN_FUZZ);
 # with PROGRAM, its main.cpp is that executable rather than part of the
 # library. STANDARD_ONLY: the folder's own code includes nothing beyond the
-# C++ standard library.
+# C++ standard library. TEST_COST: the CTest COST of each of its tests, so
+# that a clean build, which has no timings of its own yet, starts the layers
+# whose tests take seconds first.
 #
 # The order is written here once: every layer is recorded with the folders its
 # links reach, in BUILD/layers.txt, which tests/include_layers.sh reads.
 set_property(GLOBAL PROPERTY PELMORIN_LAYERS "")
 
 function(pelmorin_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 LAYER "STANDARD_ONLY" "FOLDER;PROGRAM"
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "STANDARD_ONLY" "FOLDER;PROGRAM;TEST_COST"
     "LINKS;TEST_LINKS;ALSO_INCLUDES")
   set(folder ${LAYER_FOLDER})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -63,7 +66,10 @@ function(pelmorin_layer name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${LAYER_TEST_LINKS} pelmorin_warnings
       GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
+    if(NOT LAYER_TEST_COST)
+      set(LAYER_TEST_COST 0)
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES COST ${LAYER_TEST_COST})
   endif()
 
   if(PELMORIN_FUZZ)

@@ -45,6 +45,7 @@ foreach(proof IN LISTS pelmorin_proof_parts)
   add_test(NAME real_proof_${name}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_proof.sh ${pelmorin_proof_digests}
             $<TARGET_FILE:frame_proof> $<TARGET_FILE:frame_proof_reference> ${proof})
-  set_tests_properties(real_proof_${name} PROPERTIES PROCESSORS 2 TIMEOUT 600
+  # The longest of all under an emulator: started first.
+  set_tests_properties(real_proof_${name} PROPERTIES PROCESSORS 2 TIMEOUT 600 COST 100
     ENVIRONMENT "PELMORIN_CHART_EMULATOR=${pelmorin_proof_emulator}")
 endforeach()

@@ -9,7 +9,7 @@ set(pelmorin_web_build ${CMAKE_BINARY_DIR}/web-build)
 add_test(NAME web_page_build
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/build_page.sh ${CMAKE_CURRENT_SOURCE_DIR}
           ${pelmorin_web_build} ${pelmorin_web_page} ${PELMORIN_WERROR})
-set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
+set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900 COST 100)
 
 add_test(NAME web_page_weight
   COMMAND sh -c "command -v node >/dev/null || exit 77; exec node \"$0\" \"$1\""
@@ -42,7 +42,7 @@ foreach(file page_pixels page_input page_offline page_server page_tablet page_up
   add_test(NAME web_${file}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_page_test.sh
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${file}_test.js)
-  set_tests_properties(web_${file} PROPERTIES PROCESSORS 2 TIMEOUT 300
+  set_tests_properties(web_${file} PROPERTIES PROCESSORS 2 TIMEOUT 300 COST 50
     ENVIRONMENT "PELMORIN_CHART_BINARY=$<TARGET_FILE:pelmorin-chart>;PELMORIN_WEB_PAGE=${pelmorin_web_page}")
 endforeach()
 
