@@ -31,9 +31,10 @@ install_missing() {
 
 # Warnings are shown, never errors, unless PELMORIN_WERROR=ON (CI's and a
 # developer's choice).
+# build [TARGET]: the whole release build with its tests, or one target.
 build() {
   cmake --preset release -DPELMORIN_WERROR="${PELMORIN_WERROR:-OFF}" >/dev/null
-  cmake --build --preset release -j "$(nproc)"
+  cmake --build --preset release -j "${PELMORIN_JOBS:-$(nproc)}" ${1:+--target "$1"}
 }
 
 build_web() {
@@ -46,7 +47,7 @@ command=${1:-run}
 case "$command" in
   run)
     install_missing $build_packages
-    build
+    build pelmorin-chart
     exec ./build/release/pelmorin-chart "$@"
     ;;
   test)
