@@ -3,7 +3,8 @@
 # own corpus under build/fuzz/corpus (kept between runs, so coverage grows),
 # seeded from tests/fuzz_seeds/<fuzzer>/ where there is one. Fails when any
 # fuzzer finds a crash, a leak, undefined behaviour or a slow input; the
-# input that did it is left in build/fuzz/artifacts/<fuzzer>/.
+# input that did it is left in build/fuzz/artifacts/<fuzzer>/. They run side
+# by side, PELMORIN_JOBS (or every core's worth) at a time.
 # Usage: tests/run_fuzzers.sh [seconds per fuzzer, default 30]
 set -euo pipefail
 shopt -s nullglob
@@ -15,36 +16,49 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
+jobs=${PELMORIN_JOBS:-$(nproc)}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)"
+cmake --build --preset fuzz -j"$jobs"
 
 build=build/fuzz
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
-ran=0
-# The build lists the fuzzers it made, one name a line.
+# One fuzzer, its status in its log's folder: the fuzzers run side by side,
+# as many at once as there are jobs, each for its own bounded time.
+fuzz() {
+  local name=$1 corpus=$build/corpus/$1 artifacts=$build/artifacts/$1 log=$build/$1.log
+  local seeds=()
+  mkdir -p "$corpus" "$artifacts"
+  if [[ -d tests/fuzz_seeds/$name ]]; then seeds=("tests/fuzz_seeds/$name"); fi
+  local status=0
+  "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$corpus" "${seeds[@]}" </dev/null >"$log" 2>&1 || status=$?
+  echo "$status" >"$build/$name.status"
+}
+names=()
 while read -r name; do
   [[ -n $name ]] || continue
-  corpus=$build/corpus/$name
-  artifacts=$build/artifacts/$name
+  names+=("$name")
+  rm -f "$build/$name.status"
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  fuzz "$name" &
+done <"$build/fuzzers.txt"
+wait
+
+failed=()
+for name in "${names[@]}"; do
   log=$build/$name.log
-  mkdir -p "$corpus" "$artifacts"
-  seeds=()
-  if [[ -d tests/fuzz_seeds/$name ]]; then seeds=("tests/fuzz_seeds/$name"); fi
   echo "== $name, ${seconds}s"
-  ran=$((ran + 1))
-  if "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$artifacts/" \
-       "$corpus" "${seeds[@]}" </dev/null >"$log" 2>&1; then
+  if [[ $(cat "$build/$name.status" 2>/dev/null) == 0 ]]; then
     grep -E '^Done|stat::number_of_executed_units' "$log" || true
   else
     failed+=("$name")
     tail -n 60 "$log"
-    echo "!! $name failed; the input is in $artifacts/, the whole log in $log" >&2
+    echo "!! $name failed; the input is in $build/artifacts/$name/, the whole log in $log" >&2
   fi
-done <"$build/fuzzers.txt"
+done
 
-echo "fuzzers: $((ran - ${#failed[@]})) passed, ${#failed[@]} failed"
+echo "fuzzers: $((${#names[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]} > 0)); then
   echo "fuzzers that found a fault: ${failed[*]}" >&2
   exit 1
