@@ -4,6 +4,7 @@
 // display that is not there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +68,20 @@ TEST_F(ChartOnADisplay, EscapePressedWhileItRunsEndsIt) {
       x->environment());
   const std::string window = x->waitForWindow(title);
   ASSERT_FALSE(window.empty());
-  x->run("xdotool key --window " + window + " Escape");
-  const auto run = testing::awaitChart(chart, 20s);
+  // A press that comes while the window is still taking the keyboard counts
+  // as held from before it came (and does nothing, on purpose), which a busy
+  // machine makes likely: Escape is pressed again, a second apart, until one
+  // is the chart's.
+  const auto ended = [&] {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(chart.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == chart.pid;
+  };
+  for (int press = 0; press < 20 && !ended(); ++press) {
+    x->run("xdotool key --window " + window + " Escape");
+    for (int i = 0; i < 50 && !ended(); ++i) std::this_thread::sleep_for(20ms);
+  }
+  const auto run = testing::awaitChart(chart, 1s);
   ASSERT_TRUE(run.has_value()) << "Escape did not end it";
   EXPECT_EQ(run->exitStatus, 0) << run->err;
 }
