@@ -36,7 +36,9 @@ bool Recording::open(const std::string& path, double framesPerSecond, std::strin
 
 bool Recording::finish(std::string& error) {
   if (!recorder_.finish(error)) {
-    error = "cannot write '" + path_ + "': " + error;
+    error = (path_ == AtomicFile::standardOutput ? std::string("cannot write to standard output")
+                                                 : "cannot write '" + path_ + "'") +
+            ": " + error;
     file_.discard();
     return false;
   }
