@@ -16,6 +16,7 @@ class RecordingPresenter final : public Presenter {
   }
   bool endRequested() const override { return shown_->endRequested(); }
   int endingSignal() const override { return shown_->endingSignal(); }
+  std::string displayLost() const override { return shown_->displayLost(); }
   void close() override { shown_->close(); }
 
  private:

@@ -116,12 +116,15 @@ int endRun(Run& run) {
   const int signal =
       run.presenter->endingSignal() != 0 ? run.presenter->endingSignal() : recordedStopSignal();
   run.presenter->close();
+  const std::string lost = run.presenter->displayLost();
   run.presenter.reset();
   const std::vector<std::string> failures =
       keepOutputs(run.options, run.outputs, run.screen.picture());
+  // Where the display was standard error too, this line goes nowhere.
+  if (signal == 0 && !lost.empty()) reportFault(lost);
   for (const std::string& failure : failures) reportFault(failure);
   if (signal != 0) raiseDefault(signal);
-  return failures.empty() ? 0 : 1;
+  return failures.empty() && lost.empty() ? 0 : 1;
 }
 
 int runProgram(int argc, char** argv) {
