@@ -69,16 +69,19 @@ struct Run {
 bool openRun(Run& run, std::string& error) {
   const ChartOptions& o = run.options;
   if (!openOutputs(o, run.outputs, error)) return false;
+  Display display = Display::automatic;
   // A stop signal before the first frame: the snapshot and the recording
-  // keep the picture as it stands.
-  const auto endedBeforeTheFirstFrame = [&run](int) {
+  // keep the picture as it stands. A terminal already taken (the signal came
+  // as the sound opened, or before) is put back first; it is this thread's
+  // alone meanwhile.
+  const auto endedBeforeTheFirstFrame = [&run, &display](int) {
+    if (run.presenter && display == Display::terminal) run.presenter->close();
     QuietStandardError::speakAgain();
     if (!run.options.record.empty() && run.outputs.recording.frames() == 0)
       run.outputs.recording.addFrame(run.screen.picture());
     for (const std::string& failure : keepOutputs(run.options, run.outputs, run.screen.picture()))
       reportFault(failure);
   };
-  Display display = Display::automatic;
   run.presenter = openPresenter(o, display, endedBeforeTheFirstFrame, error);
   if (!run.presenter) return false;
   if (!o.record.empty()) run.presenter = recordFrames(std::move(run.presenter), run.outputs.recording);

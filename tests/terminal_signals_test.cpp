@@ -59,9 +59,20 @@ void expectEndedBy(const std::optional<int>& status, int signal) {
 
 class SignalWithoutAHandler : public ::testing::TestWithParam<int> {};
 
+// A terminal that answers no query: an answer to a frame's query, on its
+// way as the signal comes, would be echoed after the chart's end by the
+// terminal put back.
+testing::TerminalPersona quietTerminal() {
+  testing::TerminalPersona persona;
+  persona.attributes.clear();
+  persona.answersStatus = false;
+  return persona;
+}
+
 TEST_P(SignalWithoutAHandler, PutsTheTerminalBackThenEndsByThatSignal) {
   const int signal = GetParam();
-  PtyChild chart = testing::startInPty(100, 30, [](int) { return execChart({}); });
+  PtyChild chart =
+      testing::startInPty(100, 30, [](int) { return execChart({}); }, quietTerminal());
   ASSERT_GT(chart.pid, 0);
   ASSERT_TRUE(testing::readUntilContains(chart, frameEnd, 10s)) << "no frame drawn";
   kill(chart.pid, signal);
@@ -168,10 +179,13 @@ TEST_P(StuckTmuxClient, HoldsTheStartNoLongerThanItsBoundAndIsEnded) {
   const StuckCase& c = GetParam();
   StuckTmux tmux;
   const testing::Environment environment = tmux.environment();
-  PtyChild chart = testing::startInPty(100, 30, [environment](int) {
-    return testing::execChart({"--display=terminal", "--at=06-21-2026 12:00:00", "--frozen"},
-                              environment);
-  });
+  PtyChild chart = testing::startInPty(
+      100, 30,
+      [environment](int) {
+        return testing::execChart({"--display=terminal", "--at=06-21-2026 12:00:00", "--frozen"},
+                                  environment);
+      },
+      quietTerminal());
   ASSERT_GT(chart.pid, 0);
   const pid_t client = tmux.waitUntilStarted(10s);
   ASSERT_GT(client, 0) << "the chart never asked tmux";
