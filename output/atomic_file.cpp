@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -31,6 +32,16 @@ int openFolder(const std::string& folder) {
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Whether the entry `name` in `folder` ("" for the folder itself) has this
+// attribute (STATX_ATTR_APPEND, STATX_ATTR_IMMUTABLE); false where the
+// filesystem does not say.
+bool hasAttribute(int folder, const char* name, std::uint64_t attribute) {
+  struct statx sx {};
+  const int flags = (*name == '\0' ? AT_EMPTY_PATH : 0) | AT_SYMLINK_NOFOLLOW;
+  if (statx(folder, name, flags, 0, &sx) != 0) return false;
+  return (sx.stx_attributes_mask & attribute) != 0 && (sx.stx_attributes & attribute) != 0;
+}
+
 // Why an existing entry `name` in `folder` (shown as `path`) may not be
 // replaced; "" when it may.
 std::string refusal(int folder, const std::string& name, const std::string& path,
@@ -43,8 +54,30 @@ std::string refusal(int folder, const std::string& name, const std::string& path
   if (!S_ISREG(st.st_mode)) return quoted(path) + " is not a regular file";
   // Root may write anything; a file nobody may write is still meant to stay.
   if ((st.st_mode & 0222) == 0) return quoted(path) + " is read-only";
+  if (hasAttribute(folder, name.c_str(), STATX_ATTR_IMMUTABLE))
+    return quoted(path) + " is immutable";
   if (faccessat(folder, name.c_str(), W_OK, 0) != 0)
     return "cannot write " + quoted(path) + ": " + reason(errno);
+  return {};
+}
+
+// No name in an append-only folder can be taken away or replaced.
+bool appendOnly(int folder) { return hasAttribute(folder, "", STATX_ATTR_APPEND); }
+
+// Why the entry `name` in `folder` (a regular file that may be written)
+// cannot be replaced by a rename at the end; "" when it can. Checked at the
+// start, so that a whole run is not drawn for a file that cannot land.
+std::string unreplaceable(int folder, const std::string& name, const std::string& path,
+                          const struct stat& st) {
+  if (hasAttribute(folder, name.c_str(), STATX_ATTR_APPEND))
+    return quoted(path) + " is append-only";
+  if (appendOnly(folder)) return quoted(path) + " is in an append-only folder";
+  struct stat in {};
+  // In a sticky folder (/tmp) only the file's or the folder's owner may
+  // replace it, or root.
+  if (fstat(folder, &in) == 0 && (in.st_mode & S_ISVTX) != 0 && geteuid() != 0 &&
+      st.st_uid != geteuid() && in.st_uid != geteuid())
+    return quoted(path) + " belongs to another user in a sticky folder";
   return {};
 }
 
@@ -78,6 +111,11 @@ int makeTemporary(int folder, std::string& temporary) {
   static const bool linkable = access("/proc/self/fd", X_OK) == 0;
   const int fd = linkable ? openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
   if (fd >= 0) return fd;
+  // A name made there could never be taken away again.
+  if (appendOnly(folder)) {
+    errno = EPERM;
+    return -1;
+  }
   const int named = withFreshName(temporary, [&](const char* name) {
     return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   });
@@ -105,9 +143,16 @@ std::string AtomicFile::checkTarget(const std::string& path) {
   } else if (errno != ENOENT) {
     return "cannot write " + quoted(path) + ": " + reason(errno);
   }
+  const bool exists = st.st_mode != 0;
   const std::string folderPath = folderOf(path);
   const int folder = openFolder(folderPath);
   if (folder < 0) return "cannot write in " + folderPath + ": " + reason(errno);
+  if (exists) {
+    if (std::string refused = unreplaceable(folder, nameOf(path), path, st); !refused.empty()) {
+      close(folder);
+      return refused;
+    }
+  }
   std::string temporary;
   const int fd = makeTemporary(folder, temporary);
   const int failure = errno;
@@ -119,27 +164,45 @@ std::string AtomicFile::checkTarget(const std::string& path) {
 }
 
 bool AtomicFile::sameFile(const std::string& one, const std::string& other) {
-  if (one == standardOutput || other == standardOutput) return one == other;
   const auto sameInode = [](const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   };
   struct stat a {
   }, b{};
+  if (one == standardOutput || other == standardOutput) {
+    if (one == other) return true;
+    // Standard output redirected into the file the other names (`> x.gif`).
+    const std::string& path = one == standardOutput ? other : one;
+    return fstat(STDOUT_FILENO, &a) == 0 && stat(path.c_str(), &b) == 0 && sameInode(a, b);
+  }
   if (stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0) return sameInode(a, b);
   return nameOf(one) == nameOf(other) && stat(folderOf(one).c_str(), &a) == 0 &&
          stat(folderOf(other).c_str(), &b) == 0 && sameInode(a, b);
 }
 
-bool AtomicFile::open(const std::string& path, std::string& error) {
+bool AtomicFile::holdFolder(const std::string& path, std::string& error) {
   discard();
   path_ = path;
+  if (path == standardOutput) return true;
+  name_ = nameOf(path);
+  folder_ = openFolder(folderOf(path));
+  if (folder_ >= 0) return true;
+  error = "cannot write in " + folderOf(path) + ": " + reason(errno);
+  return false;
+}
+
+bool AtomicFile::open(const std::string& path, std::string& error) {
+  const bool held = path == path_ && (folder_ >= 0 || path == standardOutput);
+  if (!held && !holdFolder(path, error)) {
+    discard();
+    return false;
+  }
+  dropFile();
   if (path == standardOutput) {
     stream_ = stdout;
     return true;
   }
-  name_ = nameOf(path);
-  folder_ = openFolder(folderOf(path));
-  const int fd = folder_ < 0 ? -1 : makeTemporary(folder_, temporary_);
+  const int fd = makeTemporary(folder_, temporary_);
   if (fd < 0) {
     error = "cannot write in " + folderOf(path) + ": " + reason(errno);
     discard();
@@ -192,7 +255,9 @@ bool AtomicFile::commit(std::string& error) {
   // Looked at again now: the target may have changed since the start.
   struct stat st {};
   if (written && fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (std::string refused = refusal(folder_, name_, path_, st); !refused.empty()) {
+    std::string refused = refusal(folder_, name_, path_, st);
+    if (refused.empty()) refused = unreplaceable(folder_, name_, path_, st);
+    if (!refused.empty()) {
       error = refused;
       discard();
       return false;
@@ -223,13 +288,18 @@ bool AtomicFile::commit(std::string& error) {
   return true;
 }
 
-void AtomicFile::discard() {
+void AtomicFile::dropFile() {
   if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty() && folder_ >= 0) unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
+}
+
+void AtomicFile::discard() {
+  dropFile();
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
+  path_.clear();
 }
 
 }  // namespace pelmorin

@@ -33,8 +33,12 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile() { discard(); }
 
-  // Opens the temporary file (or takes standard output); false and the
-  // reason when it cannot.
+  // Holds the folder of `path` open from now on, for an open() of that path
+  // later (the snapshot's, at the end); false and the reason when it cannot.
+  bool holdFolder(const std::string& path, std::string& error);
+
+  // Opens the temporary file (or takes standard output), in the folder held
+  // for `path` if one is; false and the reason when it cannot.
   bool open(const std::string& path, std::string& error);
   std::FILE* stream() const { return stream_; }
 
@@ -46,6 +50,7 @@ class AtomicFile {
   void discard();
 
  private:
+  void dropFile();
   bool land(int fd, int& failure);
 
   std::string path_;

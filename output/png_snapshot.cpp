@@ -51,14 +51,20 @@ bool encodePng(const Picture& picture, std::FILE* file) {
 
 }  // namespace
 
-bool writeSnapshot(const Picture& picture, const std::string& path, std::string& error) {
-  AtomicFile file;
+bool writeSnapshot(const Picture& picture, AtomicFile& file, const std::string& path,
+                   std::string& error) {
   if (!file.open(path, error)) return false;
   if (!encodePng(picture, file.stream())) {
     error = "cannot write " + path + ": the picture could not be encoded";
+    file.discard();
     return false;
   }
   return file.commit(error);
+}
+
+bool writeSnapshot(const Picture& picture, const std::string& path, std::string& error) {
+  AtomicFile file;
+  return writeSnapshot(picture, file, path, error);
 }
 
 }  // namespace pelmorin

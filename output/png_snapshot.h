@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "output/atomic_file.h"
 #include "platform/picture.h"
 
 namespace pelmorin {
 
 bool writeSnapshot(const Picture& picture, const std::string& path, std::string& error);
+// In `file`, which may hold the folder of `path` from the start.
+bool writeSnapshot(const Picture& picture, AtomicFile& file, const std::string& path,
+                   std::string& error);
 
 }  // namespace pelmorin

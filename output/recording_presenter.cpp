@@ -16,6 +16,7 @@ class RecordingPresenter final : public Presenter {
   }
   bool endRequested() const override { return shown_->endRequested(); }
   int endingSignal() const override { return shown_->endingSignal(); }
+  std::string displayLost() const override { return shown_->displayLost(); }
   void close() override { shown_->close(); }
 
  private:
@@ -36,7 +37,9 @@ bool Recording::open(const std::string& path, double framesPerSecond, std::strin
 
 bool Recording::finish(std::string& error) {
   if (!recorder_.finish(error)) {
-    error = "cannot write '" + path_ + "': " + error;
+    error = (path_ == AtomicFile::standardOutput ? std::string("cannot write to standard output")
+                                                 : "cannot write '" + path_ + "'") +
+            ": " + error;
     file_.discard();
     return false;
   }

@@ -91,6 +91,10 @@ class LibraryTimeZone final : public LocalTimeZone {
 
 LocalTimeZone* zoneInUse = nullptr;
 
+// The last moment the panel's four-digit year can show: the clock stops
+// there rather than read year 0 (10000 cut to four digits).
+constexpr LocalMoment lastShownMoment{12, 31, 9999, 23, 59, 59, 99};
+
 // The wall clock at an instant. Frames read it many times a second and its
 // fields change once a second, so the zone is asked only when the second
 // (or the zone in use) is a new one.
@@ -103,6 +107,7 @@ class LocalReading {
       zone_ = &zone;
       seconds_ = t.seconds;
     }
+    if (moment_.year > lastShownMoment.year) return lastShownMoment;
     LocalMoment m = moment_;
     m.hundredths = static_cast<int>(t.nanos / 10'000'000);
     return m;

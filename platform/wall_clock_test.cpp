@@ -122,8 +122,7 @@ TEST(Clocks, FarYearEndsRunOn) {
   const struct {
     LocalMoment start;
     const char* dateAfter;
-  } cases[] = {{{12, 31, 9999, 23, 59, 59, 95}, "01-01-0000"},
-               {{4, 11, 2262, 23, 59, 59, 95}, "04-12-2262"},
+  } cases[] = {{{4, 11, 2262, 23, 59, 59, 95}, "04-12-2262"},
                {{12, 31, 1677, 23, 59, 59, 95}, "01-01-1678"}};
   for (const auto& c : cases) {
     auto clock = openClockStartingAt(c.start);
@@ -209,6 +208,20 @@ TEST(Clocks, AGivenMomentRunsOnThroughTheYearsEnd) {
   EXPECT_EQ(dateText(later), "01-01-2027");
   EXPECT_EQ(later.hour, 0);
   EXPECT_LT(secondsSinceMidnight(later), 5);
+}
+
+// Year 10000 has no four digits: the clock stops at the last moment of 9999
+// instead of reading 01-01-0000.
+TEST(Clocks, AGivenMomentStopsAtTheLastMomentOfYear9999) {
+  TimeZone utc("UTC");
+  auto clock = openClockStartingAt({12, 31, 9999, 23, 59, 59, 50});
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  for (int reading = 0; reading < 2; ++reading) {
+    const auto later = clock->now();
+    EXPECT_EQ(dateText(later), "12-31-9999");
+    EXPECT_EQ(later.hour * 10000 + later.minute * 100 + later.second, 235959);
+    EXPECT_EQ(later.hundredths, 99);
+  }
 }
 
 TEST(Clocks, SystemClockAgreesWithTheLocalTime) {

@@ -38,6 +38,10 @@ class Presenter {
   // back; 0 when none did.
   virtual int endingSignal() const { return 0; }
 
+  // Why the display went away (the terminal hung up), as one line; "" while
+  // it is there. The chart then ends with status 1.
+  virtual std::string displayLost() const { return {}; }
+
   // Puts back everything the presenter changed; safe to call twice.
   virtual void close() {}
 };

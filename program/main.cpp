@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,11 +28,13 @@ namespace {
 
 // A descriptor 0-2 closed at the start would be taken by the next file
 // opened (the display's connection, say), which would then receive what is
-// meant for standard error.
+// meant for standard error. Standard output is opened for reading only, so
+// that what is meant for it fails as on a closed one (EBADF) instead of
+// vanishing as a success.
 void openClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int opened = open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
       close(opened);
@@ -53,7 +56,7 @@ int printAndEnd(const std::string& text) {
 struct Run {
   explicit Run(const ChartOptions& o) : options(o) {}
   const ChartOptions& options;
-  Recording recording;
+  Outputs outputs;
   std::unique_ptr<Presenter> presenter;
   std::unique_ptr<ToneGenerator> tone;
   std::unique_ptr<WallClock> clock;
@@ -65,23 +68,23 @@ struct Run {
 // one line when the chart cannot be shown.
 bool openRun(Run& run, std::string& error) {
   const ChartOptions& o = run.options;
-  if (!o.record.empty() && !run.recording.open(o.record, o.framesPerSecond, error)) {
-    error = "--record: " + error;
-    return false;
-  }
+  if (!openOutputs(o, run.outputs, error)) return false;
+  Display display = Display::automatic;
   // A stop signal before the first frame: the snapshot and the recording
-  // keep the picture as it stands.
-  const auto endedBeforeTheFirstFrame = [&run](int) {
+  // keep the picture as it stands. A terminal already taken (the signal came
+  // as the sound opened, or before) is put back first; it is this thread's
+  // alone meanwhile.
+  const auto endedBeforeTheFirstFrame = [&run, &display](int) {
+    if (run.presenter && display == Display::terminal) run.presenter->close();
     QuietStandardError::speakAgain();
-    if (!run.options.record.empty() && run.recording.frames() == 0)
-      run.recording.addFrame(run.screen.picture());
-    for (const std::string& failure : keepOutputs(run.options, run.recording, run.screen.picture()))
+    if (!run.options.record.empty() && run.outputs.recording.frames() == 0)
+      run.outputs.recording.addFrame(run.screen.picture());
+    for (const std::string& failure : keepOutputs(run.options, run.outputs, run.screen.picture()))
       reportFault(failure);
   };
-  Display display = Display::automatic;
   run.presenter = openPresenter(o, display, endedBeforeTheFirstFrame, error);
   if (!run.presenter) return false;
-  if (!o.record.empty()) run.presenter = recordFrames(std::move(run.presenter), run.recording);
+  if (!o.record.empty()) run.presenter = recordFrames(std::move(run.presenter), run.outputs.recording);
   const bool silent = o.mute || display == Display::headless;
   if (silent) {
     run.tone = openSilentTone();
@@ -101,7 +104,7 @@ void showChart(Run& run) {
   onWindowDisplayLost([&run](const std::string& name) {
     run.tone->silence();
     std::string said = "lost the display '" + name + "': its connection broke";
-    for (const std::string& failure : keepOutputs(run.options, run.recording, run.screen.picture()))
+    for (const std::string& failure : keepOutputs(run.options, run.outputs, run.screen.picture()))
       said += "; " + failure;
     reportFault(said);
   });
@@ -116,16 +119,22 @@ int endRun(Run& run) {
   const int signal =
       run.presenter->endingSignal() != 0 ? run.presenter->endingSignal() : recordedStopSignal();
   run.presenter->close();
+  const std::string lost = run.presenter->displayLost();
   run.presenter.reset();
   const std::vector<std::string> failures =
-      keepOutputs(run.options, run.recording, run.screen.picture());
+      keepOutputs(run.options, run.outputs, run.screen.picture());
+  // Where the display was standard error too, this line goes nowhere.
+  if (signal == 0 && !lost.empty()) reportFault(lost);
   for (const std::string& failure : failures) reportFault(failure);
   if (signal != 0) raiseDefault(signal);
-  return failures.empty() ? 0 : 1;
+  return failures.empty() && lost.empty() ? 0 : 1;
 }
 
 int runProgram(int argc, char** argv) {
   openClosedStandardStreams();
+  // A reader that went away (`| head -c 100`) is a failed write of that
+  // output, told and counted as one, not an end without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.error.empty()) {
     reportFault(parsed.error);

@@ -41,18 +41,38 @@ std::string checkOutputTargets(const ChartOptions& options) {
       return refused;
   // The one written last would be all that is left.
   if (!options.record.empty() && !options.snapshot.empty() &&
-      AtomicFile::sameFile(options.record, options.snapshot))
+      AtomicFile::sameFile(options.record, options.snapshot)) {
+    const bool toStandardOutput = options.record == AtomicFile::standardOutput ||
+                                  options.snapshot == AtomicFile::standardOutput;
+    if (toStandardOutput && options.record != options.snapshot)
+      return "--record and --snapshot name one file: standard output is '" +
+             (options.record == AtomicFile::standardOutput ? options.snapshot : options.record) +
+             "'; give each a file of its own";
     return "--record and --snapshot name one file, '" + options.record +
            "'; give each a file of its own";
+  }
   return {};
 }
 
-std::vector<std::string> keepOutputs(const ChartOptions& o, Recording& recording,
+bool openOutputs(const ChartOptions& o, Outputs& outputs, std::string& error) {
+  if (!o.record.empty() && !outputs.recording.open(o.record, o.framesPerSecond, error)) {
+    error = "--record: " + error;
+    return false;
+  }
+  if (!o.snapshot.empty() && !outputs.snapshot.holdFolder(o.snapshot, error)) {
+    error = "--snapshot: " + error;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> keepOutputs(const ChartOptions& o, Outputs& outputs,
                                      const Picture& picture) {
   std::vector<std::string> failures;
-  if (std::string failed; !o.record.empty() && !recording.finish(failed))
+  if (std::string failed; !o.record.empty() && !outputs.recording.finish(failed))
     failures.push_back("--record: " + failed);
-  if (std::string failed; !o.snapshot.empty() && !writeSnapshot(picture, o.snapshot, failed))
+  if (std::string failed;
+      !o.snapshot.empty() && !writeSnapshot(picture, outputs.snapshot, o.snapshot, failed))
     failures.push_back("--snapshot: " + failed);
   return failures;
 }

@@ -80,9 +80,16 @@ class TerminalPresenter final : public Presenter {
 
   int endingSignal() const override { return session_ ? session_->endingSignal() : signal_; }
 
+  // Read at the end: a tty reads as closed only once it has hung up.
+  std::string displayLost() const override {
+    const bool lost = session_ ? session_->gone() || session_->inputClosed() : lost_;
+    return lost ? "lost the terminal: it hung up" : "";
+  }
+
   void close() override {
     if (!session_) return;
     ended_ = endRequested();
+    lost_ = session_->gone() || session_->inputClosed();
     if (mode_ == Mode::kitty) session_->send(kittyDeleteImages);
     awaitAnswers();
     session_->close();
@@ -305,6 +312,7 @@ class TerminalPresenter final : public Presenter {
   std::optional<Clock::time_point> askingUntil_;  // the start-up queries' answers are due
   std::optional<Clock::duration> startRoundTrip_;
   bool ended_ = false;
+  bool lost_ = false;
   int signal_ = 0;
   Clock::time_point lastLook_{};
   const StopAsked stopDrawing_ = [this] { return drawingShouldStop(); };

@@ -43,6 +43,12 @@ int wakeWrite = -1;
 bool sessionOpen = false;
 
 constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// The other signals whose default ends the process, bar the stop signals
+// (which end it by way of the frame loop) and SIGPIPE (ignored): timers and
+// limits send them (`timeout -s ALRM`, `ulimit -t`). Each, where its default
+// stands on entry, puts the terminal back first; the real-time ones too.
+constexpr std::array endingSignals = {SIGTRAP,   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                      SIGPROF,   SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr std::array eventSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
 struct SavedAction {
@@ -50,7 +56,7 @@ struct SavedAction {
   struct sigaction action;
   bool replaced;
 };
-std::array<SavedAction, crashSignals.size() + eventSignals.size() + 1> savedActions;
+std::array<SavedAction, NSIG> savedActions;
 
 void wake() {
   if (wakeWrite >= 0) {
@@ -110,13 +116,15 @@ void putBackAtExit() {
 
 void install() {
   std::size_t next = 0;
-  const auto take = [&](int signal, void (*handler)(int), int flags, bool keepIgnored) {
+  const auto take = [&](int signal, void (*handler)(int), int flags, bool keepIgnored,
+                        bool onlyDefault = false) {
     SavedAction& saved = savedActions[next++];
     saved.signal = signal;
     saved.replaced = false;
     if (sigaction(signal, nullptr, &saved.action) != 0) return;
     // A signal ignored on entry (nohup, a background job) stays ignored.
     if (keepIgnored && saved.action.sa_handler == SIG_IGN) return;
+    if (onlyDefault && saved.action.sa_handler != SIG_DFL) return;
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
@@ -128,14 +136,19 @@ void install() {
   wakeOnStopSignal(wake);
   for (const int signal : eventSignals) take(signal, onSignal, SA_RESTART, signal == SIGTSTP);
   for (const int signal : crashSignals) take(signal, onCrash, SA_RESETHAND, false);
+  for (const int signal : endingSignals) take(signal, onCrash, SA_RESETHAND, true, true);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    take(signal, onCrash, SA_RESETHAND, true, true);
   // A vanished terminal shows up as EPIPE or EIO from write instead.
   take(SIGPIPE, SIG_IGN, 0, false);
 }
 
 void uninstall() {
   wakeOnStopSignal(nullptr);
-  for (const SavedAction& saved : savedActions)
+  for (SavedAction& saved : savedActions) {
     if (saved.replaced) sigaction(saved.signal, &saved.action, nullptr);
+    saved.replaced = false;
+  }
 }
 
 termios rawModes(const termios& modes) {

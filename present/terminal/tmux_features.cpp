@@ -5,12 +5,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
+
+#include "process/stop_signals.h"
 
 extern char** environ;
 
@@ -47,8 +50,17 @@ std::optional<bool> tmuxHasTrueColour() {
   char print[] = "-p";
   char format[] = "#{client_termfeatures}";
   char* argv[] = {tmux, command, print, format, nullptr};
+  // The chart ignores SIGPIPE for its own outputs; tmux gets its default.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const bool started = posix_spawnp(&pid, tmux, &actions, nullptr, argv, environ) == 0;
+  const bool started = posix_spawnp(&pid, tmux, &actions, &attributes, argv, environ) == 0;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (!started) {
@@ -75,11 +87,28 @@ std::optional<bool> tmuxHasTrueColour() {
     }
   }
   close(out[0]);
-  if (!whole) kill(pid, SIGKILL);
+  // A client that has said all but does not end is given the same half
+  // second, and a stop signal ends the wait at once (the chart then ends).
+  const int stopsBefore = stopSignalCount();
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool ended = false;
+  while (whole && !ended && stopSignalCount() == stopsBefore &&
+         std::chrono::steady_clock::now() < end) {
+    const pid_t waited = waitpid(pid, &status, WNOHANG);
+    ended = waited == pid;
+    if (waited < 0 && errno != EINTR) break;
+    if (!ended) {
+      const timespec step{0, 2'000'000};
+      nanosleep(&step, nullptr);
+    }
   }
-  if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!ended) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return featuresHaveTrueColour(features);
 }
 

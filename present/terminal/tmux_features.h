@@ -9,7 +9,8 @@
 namespace pelmorin {
 
 // Asks the tmux server of this pane (by running `tmux display-message`);
-// nothing when it cannot be asked or says nothing within half a second.
+// nothing when it cannot be asked, has not answered and ended within half a
+// second, or a stop signal came meanwhile. The client is never left running.
 std::optional<bool> tmuxHasTrueColour();
 
 // Whether tmux's list of its client's features names true colour.
