@@ -93,8 +93,9 @@ std::string momentText(const LocalMoment& m) {
 bool endsInExtension(std::string_view name, std::string_view extension) {
   if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.')
     return false;
-  return std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return std::equal(
+      extension.begin(), extension.end(), name.end() - extension.size(),
+      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(Options, OutputNamesThatAreNotTheOtherKindAreTaken) {
     const char* snapshot;
     const char* record;
   } cases[] = {
-      {"sky.png", "turn.gif"}, {"-", "turn.GIF"},       {"gif", "png"},
+      {"sky.png", "turn.gif"},         {"-", "turn.GIF"},     {"gif", "png"},
       {"sky.gif.png", "turn.png.gif"}, {"skygif", "turnpng"}, {"sky.gifs", "turn.pngx"},
       {"sky", "folder.png/turn"},
   };

@@ -16,13 +16,14 @@ struct ScriptRun {
 
 // The script's standard output and status; its standard error is dropped.
 ScriptRun runScript(const std::string& arguments) {
-  const std::string command =
-      "cd '" + std::string(PELMORIN_SOURCE_DIR) + "' && sh ./chart.sh " + arguments + " 2>/dev/null";
+  const std::string command = "cd '" + std::string(PELMORIN_SOURCE_DIR) + "' && sh ./chart.sh " +
+                              arguments + " 2>/dev/null";
   ScriptRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.out.append(buffer, n);
   const int status = pclose(pipe);
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   return run;
