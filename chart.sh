@@ -1,16 +1,6 @@
 #!/bin/sh
-# Builds, runs and tests the chart on Debian; installs the Debian packages it
-# needs when they are missing (with sudo when not root).
-#   ./chart.sh run [OPTION...]   build in release mode and run the chart
-#   ./chart.sh test              build and run every test
-#   ./chart.sh bench             build and run the benchmarks
-#   ./chart.sh package [--arch=ARCH]
-#                                build the Debian package in build/release, or
-#                                cross-build one for another Debian
-#                                architecture (arm64, armhf, i386, s390x) in
-#                                build/ARCH
-#   ./chart.sh web [--port=N]    build the web page into build/web and serve it
-#                                on http://127.0.0.1:8000/ (or port N)
+# Builds, runs and tests the chart on Debian, installing the Debian packages
+# it needs when they are missing; ./chart.sh --help lists its commands.
 set -eu
 cd "$(dirname "$0")"
 
@@ -40,6 +30,23 @@ build() {
 build_web() {
   emcmake cmake --preset web >/dev/null
   cmake --build --preset web -j "$(nproc)"
+}
+
+usage() {
+  cat <<'EOF_USAGE'
+usage: ./chart.sh COMMAND
+  run [OPTION...]         build in release mode and run the chart with these
+                          options (./chart.sh run --help lists them)
+  test                    build and run every test
+  bench                   build and run the benchmarks
+  package [--arch=ARCH]   build the Debian package in build/release, or
+                          cross-build one for arm64, armhf, i386 or s390x in
+                          build/ARCH
+  web [--port=N]          build the web page into build/web and serve it on
+                          http://127.0.0.1:8000/ (or port N)
+  help, --help, -h        show this and end
+Missing Debian packages are installed first (with sudo when not root).
+EOF_USAGE
 }
 
 command=${1:-run}
@@ -92,8 +99,11 @@ case "$command" in
     build_web
     exec node present/web/serve.js build/web "$@"
     ;;
+  help | --help | -h)
+    usage
+    ;;
   *)
-    echo "usage: ./chart.sh run [OPTION...] | test | bench | package [--arch=ARCH] | web [--port=N]" >&2
+    usage >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,15 @@ std::string momentText(const LocalMoment& m) {
   return text;
 }
 
+// Whether the file name ends in `extension` ("gif"), in any case.
+bool endsInExtension(std::string_view name, std::string_view extension) {
+  if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.')
+    return false;
+  return std::equal(
+      extension.begin(), extension.end(), name.end() - extension.size(),
+      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 }  // namespace
 
 std::string takeDisplay(std::string_view value, ChartOptions& o) {
@@ -134,12 +144,19 @@ std::string takeFramesPerSecond(std::string_view value, ChartOptions& o) {
 
 std::string takeSnapshot(std::string_view value, ChartOptions& o) {
   if (value.empty()) return "--snapshot: expected a file name, as --snapshot=FILE.png";
+  // The file would be a PNG under a GIF's name, which no viewer would open.
+  if (endsInExtension(value, "gif"))
+    return "--snapshot: writes a PNG picture; a GIF such as " + inQuotes(value) +
+           " is made by --record=FILE.gif";
   o.snapshot = value;
   return {};
 }
 
 std::string takeRecord(std::string_view value, ChartOptions& o) {
   if (value.empty()) return "--record: expected a file name, as --record=FILE.gif";
+  if (endsInExtension(value, "png"))
+    return "--record: writes a GIF recording; a PNG such as " + inQuotes(value) +
+           " is made by --snapshot=FILE.png";
   o.record = value;
   return {};
 }

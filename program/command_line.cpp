@@ -48,7 +48,7 @@ Options:
                     full blocks), quadrants (2 x 2) or sextants (2 x 3; the
                     font must have them)
   --sextants        the same as --charset=sextants
-  --help            show this help and end
+  --help, -h        show this help and end
   --version         show the version and end
 
 Keys: Escape ends the chart; in a window F11 or Alt+Enter toggles full-screen.
@@ -94,7 +94,12 @@ std::string checkForms(int argc, const char* const* argv, int& count) {
   return {};
 }
 
-ParsedOptions parseArguments(int argc, const char* const* argv) {
+ParsedOptions parseArguments(int argc, const char* const* typed) {
+  // -h is the one short name, as most programs take it: --help.
+  std::vector<const char*> spelt(typed, typed + argc);
+  for (int i = 1; i < argc && std::string_view(spelt[i]) != "--"; ++i)
+    if (std::string_view(spelt[i]) == "-h") spelt[i] = "--help";
+  const char* const* argv = spelt.data();
   ParsedOptions parsed;
   int count = argc;
   parsed.error = checkForms(argc, argv, count);

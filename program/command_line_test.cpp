@@ -68,8 +68,53 @@ TEST(OptionErrors, EachFormGetsItsOwnLine) {
        "--display: expected auto, window, terminal or headless, got 'window '"},
       {{"--frames=1234567890123456789"},
        "--frames: at most 999999999999999999, got '1234567890123456789'"},
+      {{"--snapshot=sky.gif"},
+       "--snapshot: writes a PNG picture; a GIF such as 'sky.gif' is made by --record=FILE.gif"},
+      {{"--snapshot=/tmp/Sky.GIF"},
+       "--snapshot: writes a PNG picture; a GIF such as '/tmp/Sky.GIF' is made by "
+       "--record=FILE.gif"},
+      {{"--record=turn.png"},
+       "--record: writes a GIF recording; a PNG such as 'turn.png' is made by "
+       "--snapshot=FILE.png"},
+      {{"--record", "a.b.Png"},
+       "--record: writes a GIF recording; a PNG such as 'a.b.Png' is made by "
+       "--snapshot=FILE.png"},
+      {{"--", "-h"}, "unexpected argument '-h'; the chart takes options only"},
+      {{"-hh"}, "unknown option '-hh'; see pelmorin-chart --help"},
+      {{"-h=1"}, "unknown option '-h=1'; see pelmorin-chart --help"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.arguments).error, c.error) << c.arguments.front();
+}
+
+// Only the other kind's extension is refused: any other name is the user's.
+TEST(Options, OutputNamesThatAreNotTheOtherKindAreTaken) {
+  const struct {
+    const char* snapshot;
+    const char* record;
+  } cases[] = {
+      {"sky.png", "turn.gif"},         {"-", "turn.GIF"},     {"gif", "png"},
+      {"sky.gif.png", "turn.png.gif"}, {"skygif", "turnpng"}, {"sky.gifs", "turn.pngx"},
+      {"sky", "folder.png/turn"},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed =
+        parse({std::string("--snapshot=") + c.snapshot, std::string("--record=") + c.record});
+    EXPECT_EQ(parsed.error, "") << c.snapshot << " " << c.record;
+    EXPECT_EQ(parsed.options.snapshot, c.snapshot);
+    EXPECT_EQ(parsed.options.record, c.record);
+  }
+}
+
+// -h is --help, wherever it stands among the options, and nothing else is
+// then checked, as with --help.
+TEST(Options, DashHIsHelp) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-h"}, {"--mute", "-h"}, {"-h", "--frames=ten"}}) {
+    const ParsedOptions parsed = parse(arguments);
+    EXPECT_EQ(parsed.error, "") << arguments.front();
+    EXPECT_TRUE(parsed.options.help) << arguments.front();
+  }
+  EXPECT_FALSE(parse({"--mute"}).options.help);
 }
 
 TEST(Options, ValuesInTheirPlainForms) {

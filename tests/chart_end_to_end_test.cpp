@@ -66,6 +66,10 @@ TEST_F(EndToEnd, HeadlessSnapshotIsThePictureOfThoseFrames) {
 TEST_F(EndToEnd, HelpAndVersion) {
   const auto help = testing::runChartProgram({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
+  const auto shortHelp = testing::runChartProgram({"-h"});
+  EXPECT_EQ(shortHelp.exitStatus, 0) << shortHelp.err;
+  EXPECT_EQ(shortHelp.out, help.out);
+  EXPECT_NE(help.out.find("--help, -h"), std::string::npos) << help.out;
   for (const char* option : {"--display", "--at", "--frozen", "--frames", "--snapshot", "--fps",
                              "--mute", "--windowed", "--sextants", "--help", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
@@ -189,6 +193,9 @@ TEST_F(EndToEnd, BadOptionsGetOneLineAndStatusTwo) {
       {{"--snapshot=/tmp"}, "--snapshot"},
       {{"--snapshot="}, "--snapshot"},
       {{"--snapshot=/proc/pelmorin.png"}, "--snapshot"},
+      // Either output given the other's kind of name: the line names the option that makes it.
+      {{"--snapshot=picture.gif"}, "--record=FILE.gif"},
+      {{"--record=moving.PNG"}, "--snapshot=FILE.png"},
   };
   for (const auto& c : cases) {
     // The bad option comes last: given twice, an option takes its last value.

@@ -296,8 +296,8 @@ TEST_F(Recording, TwoOutputsNamingOneFileAreRefusedBeforeTheFirstFrame) {
   const fs::path folder = folder_, sub = folder / "sub";
   fs::create_directory(sub);
   std::ofstream(sub / "kept.gif") << "keep";
-  fs::create_hard_link(sub / "kept.gif", sub / "hard.gif");
-  fs::create_symlink(sub / "kept.gif", sub / "soft.gif");
+  fs::create_hard_link(sub / "kept.gif", sub / "hard.png");
+  fs::create_symlink(sub / "kept.gif", sub / "soft.png");
   fs::create_directory_symlink(sub, folder / "via");
   const struct {
     std::string record, snapshot;
@@ -307,8 +307,8 @@ TEST_F(Recording, TwoOutputsNamingOneFileAreRefusedBeforeTheFirstFrame) {
       {"./X", "X", "name one file"},
       {"../sub/X", "X", "name one file"},
       {(folder / "via/X").string(), "X", "name one file"},
-      {"kept.gif", "hard.gif", "name one file"},
-      {"kept.gif", "soft.gif", "'soft.gif' is a symbolic link"},
+      {"kept.gif", "hard.png", "name one file"},
+      {"kept.gif", "soft.png", "'soft.png' is a symbolic link"},
   };
   for (const auto& c : cases) {
     const auto run = testing::runChartProgram(
