@@ -105,16 +105,22 @@ class ChartInAMultiplexer : public ::testing::TestWithParam<Setting> {
             {"KITTY_CONFIG_DIRECTORY", folder_}};
   }
 
-  // Screenshots until `done` holds or the time is up; the last one.
+  // Screenshots until `done` holds or the time is up; the last one. With
+  // `settled`, `done` must hold of two shots alike in every pixel, a fifth of
+  // a second apart: a busy machine can be caught halfway through a redraw.
   std::optional<RgbImage> shotWhen(const std::function<bool(const Shown&)>& done,
-                                   std::chrono::seconds timeout) {
+                                   std::chrono::seconds timeout, bool settled = false) {
     std::optional<RgbImage> last;
+    std::optional<RgbImage> before;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
       last = testing::screenshot(*display_);
       if (last) {
-        if (const auto shown = shownOn(*last); shown && done(*shown)) return last;
+        const auto shown = shownOn(*last);
+        const bool still = !settled || (before && before->pixels == last->pixels);
+        if (shown && done(*shown) && still) return last;
       }
+      before = last;
       std::this_thread::sleep_for(200ms);
     }
     return last;
@@ -160,7 +166,8 @@ TEST_P(ChartInAMultiplexer, LeavesACleanScreenWithThePromptAtTheTopAndNoTitle) {
       << "the chart did not show";
 
   // Then the prompt alone, on the top row.
-  const auto after = shotWhen([](const Shown& s) { return s.drawn && s.drawn->height < 40; }, 30s);
+  const auto after =
+      shotWhen([](const Shown& s) { return s.drawn && s.drawn->height < 40; }, 30s, true);
   ASSERT_TRUE(after);
   keep(*after, "after");
   const auto shown = shownOn(*after);

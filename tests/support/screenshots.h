@@ -23,7 +23,8 @@ struct RgbImage {
 };
 
 // kitty as the screenshot tests start it: none of the user's settings, on
-// X11, the given background, a window of a fixed size without padding.
+// X11, the given background, a window of a fixed size without padding, and a
+// cursor that does not blink, so that a still screen shoots alike twice.
 inline std::vector<std::string> kittyCommand(const std::string& background, int width,
                                              int height) {
   return {"kitty",
@@ -40,7 +41,9 @@ inline std::vector<std::string> kittyCommand(const std::string& background, int 
           "-o",
           "initial_window_height=" + std::to_string(height),
           "-o",
-          "window_padding_width=0"};
+          "window_padding_width=0",
+          "-o",
+          "cursor_blink_interval=0"};
 }
 
 struct Box {
