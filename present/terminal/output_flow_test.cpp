@@ -115,12 +115,12 @@ TEST(OutputFlow, ATerminalThatStopsAnsweringIsPacedByTimeUntilItAnswers) {
   flow.sent(300, start);
   flow.acknowledge(start + 20ms);
   flow.sent(300, start + 100ms);
-  EXPECT_EQ(flow.answerDueBy(), start + 100ms + 2s);
+  EXPECT_TRUE(flow.answersOwed());
   EXPECT_FALSE(flow.maySend(300, start + 1s));
   EXPECT_FALSE(flow.pacedByTime());
   EXPECT_TRUE(flow.maySend(300, start + 2200ms));
   EXPECT_TRUE(flow.pacedByTime());
-  EXPECT_FALSE(flow.answerDueBy().has_value()) << "no answer is waited for";
+  EXPECT_TRUE(flow.answersOwed()) << "the frames' answers may still come";
   for (int i = 0; i < 1000; ++i) {
     ASSERT_TRUE(flow.maySend(300, start + 2200ms + i * 16ms));
     flow.sent(300, start + 2200ms + i * 16ms);
