@@ -30,8 +30,13 @@ bool OutputFlow::maySend(std::size_t bytes, Clock::time_point now) {
   return static_cast<double>(bytesOnTheirWay_ + bytes) <= room;
 }
 
-void OutputFlow::sent(std::size_t bytes, Clock::time_point now) {
-  if (!acknowledged_) return;
+bool OutputFlow::wantsAnswer(Clock::time_point now) const {
+  return acknowledged_ && (!silent_ || now - lastAsked_ >= std::chrono::seconds(1));
+}
+
+void OutputFlow::sent(std::size_t bytes, Clock::time_point now, bool asked) {
+  if (!acknowledged_ || !asked) return;
+  lastAsked_ = now;
   if (onTheirWay_.empty() && !silent_) lastAnswer_ = now;
   if (onTheirWay_.size() == mostFramesOnTheirWay) {  // only while silent
     bytesOnTheirWay_ -= onTheirWay_.front().bytes;

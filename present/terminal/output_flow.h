@@ -48,7 +48,12 @@ class OutputFlow {
 
   // Whether a frame of about `bytes` may go out now.
   bool maySend(std::size_t bytes, Clock::time_point now);
-  void sent(std::size_t bytes, Clock::time_point now);
+  // Whether the frame about to go asks for its answer: while the terminal
+  // is silent only one a second does, so that a link that brings answers
+  // slowly is not left with a pile of them to bring.
+  bool wantsAnswer(Clock::time_point now) const;
+  // `asked`: the frame ends with the query, and its answer is owed.
+  void sent(std::size_t bytes, Clock::time_point now, bool asked = true);
   void acknowledge(Clock::time_point now);
   // Forgets the frames on their way (their answers may never come, and
   // are owed until a newer frame's comes).
@@ -91,6 +96,7 @@ class OutputFlow {
   Clock::time_point lastAnswer_{};  // or the first frame sent since
   Clock::time_point lastAcknowledged_{};
   std::size_t lateAnswers_ = 0;  // of frames sent before the last silence
+  Clock::time_point lastAsked_{};
 };
 
 }  // namespace pelmorin

@@ -248,9 +248,10 @@ class TerminalPresenter final : public Presenter {
     }
     fresh_ = false;
     if (body.empty()) return;
-    synchronizedFrame(body, choice_.acknowledgement, frame_);
+    const bool asked = flow_.wantsAnswer(now);
+    synchronizedFrame(body, asked ? std::string_view(choice_.acknowledgement) : "", frame_);
     lastFrameBytes_ = frame_.size();
-    flow_.sent(frame_.size(), now);
+    flow_.sent(frame_.size(), now, asked);
     session_->send(frame_);
   }
 
