@@ -99,14 +99,15 @@ void KeyDecoder::expire(Clock::time_point now) {
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   if (state_ == State::ground) return std::nullopt;
   const Clock::time_point settles = lastByte_ + waitNow();
-  if (mayBeAnswer(settles)) return std::max(settles, *answerDueBy_);
+  if (mayBeAnswer(settles)) return std::max(settles, std::min(*answerDueBy_, lastByte_ + answerGap));
   return settles;
 }
 
 // Answers are control sequences and strings, never SS3 or the console's
-// function keys.
+// function keys. The last byte read is the last of what waits: the link has
+// brought nothing since.
 bool KeyDecoder::mayBeAnswer(Clock::time_point now) const {
-  if (!answerDueBy_ || now >= *answerDueBy_) return false;
+  if (!answerDueBy_ || now >= *answerDueBy_ || now - lastByte_ >= answerGap) return false;
   return state_ == State::escape || state_ == State::csi || state_ == State::stringStart ||
          state_ == State::string || state_ == State::stringEscape;
 }

@@ -39,6 +39,9 @@ class KeyDecoder {
   // A string the terminal sends may pause longer than a key's bytes do (over
   // a slow link); one that stops for this long is dropped unfinished.
   static constexpr std::chrono::milliseconds stringWait{500};
+  // How far apart the pieces of an answer due may come; so also how long
+  // after the link has gone quiet an Escape key waits at most.
+  static constexpr std::chrono::milliseconds answerGap{750};
   // Keys wait until the chart takes them, one a frame, in the one queue
   // every presenter keeps: a paste or a flood beyond it is dropped, except
   // that an Escape always finds a place.
@@ -53,11 +56,12 @@ class KeyDecoder {
   void feed(std::string_view bytes, Clock::time_point now);
 
   // Until `dueBy` the terminal owes us an answer, which a slow link may
-  // deliver in pieces however far apart: an Escape (or the start of a
-  // sequence) that may be its beginning waits for the rest until then. An
+  // deliver in pieces far apart: an Escape (or the start of a sequence)
+  // that may be its beginning waits for the rest until then, or until the
+  // link has brought nothing for answerGap, which gives up the answer. An
   // Escape key pressed meanwhile is still one, once the answer's own Escape
-  // or any other key follows it, or `dueBy` has passed. Nothing: no answer
-  // is due.
+  // or any other key follows it, `dueBy` has passed or the link has gone
+  // quiet. Nothing: no answer is due.
   void expectAnswer(std::optional<Clock::time_point> dueBy) { answerDueBy_ = dueBy; }
 
   // Settles a waiting Escape or unfinished sequence once its wait has passed

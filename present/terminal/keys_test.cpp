@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,9 +236,68 @@ INSTANTIATE_TEST_SUITE_P(
         DueCase{"escapeInTheMiddleOfTheAnswer", {{0ms, "\x1b["}, {100ms, "\x1b"}, {110ms, "0"}, {200ms, "n"}},
                 300ms, {"\x1b"}, {statusAnswer}},
         DueCase{"escapeThenAKey", {{0ms, "\x1b"}, {200ms, "q"}}, 300ms, {"\x1b", "q"}, {}},
+        // The link brought nothing for answerGap: what was on its way is given
+        // up, and an Escape waiting is the key.
+        DueCase{"escapeOnceTheLinkIsQuiet", {{0ms, "\x1b"}}, 750ms, {"\x1b"}, {}},
+        DueCase{"answersPieceAfterTheLinkWasQuiet", {{0ms, "\x1b"}, {800ms, "[0n"}}, 900ms,
+                {"\x1b", "[", "0", "n"}, {}},
         DueCase{"altKeyStillQuick", {{0ms, "\x1bq"}}, 100ms, {alt('q')}, {}}),
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
+
+// A link that brings the answers a byte at a time, each byte up to 0.3 s
+// after the one before (seeded), answers owed all along, and the Escape key
+// pressed now and then between them: no answer is ever a key, every Escape
+// pressed is one, and each is the key by answerGap after the link has gone
+// quiet at the latest.
+TEST(KeyDecoder, AnswersAByteAtATimeNeverMakeAKeyAndEscapeIsTakenOnceTheLinkIsQuiet) {
+  const std::vector<std::string> answers = {"\x1b[0n", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                                            "\x1b[6;20;10t", "\x1b_Gi=31;OK\x1b\\",
+                                            "\x1bP1$r0;38:2::1:2:3m\x1b\\"};
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> gap(0, 300);
+    KeyDecoder decoder;
+    decoder.expectAnswer(Clock::time_point::max());
+    Clock::time_point now = start;
+    int pressed = 0;
+    int taken = 0;
+    std::vector<TerminalReport> reports;
+    const auto advance = [&](std::chrono::milliseconds by) {
+      // Time passes as the presenter lets it: up to the decoder's deadline.
+      const Clock::time_point until = now + by;
+      while (const auto deadline = decoder.deadline()) {
+        if (*deadline > until) break;
+        now = std::max(now, *deadline);
+        decoder.expire(now);
+      }
+      now = until;
+      decoder.expire(now);
+      for (; decoder.hasKey(); ++taken) EXPECT_EQ(decoder.take(), "\x1b");
+      while (decoder.hasReport()) reports.push_back(decoder.takeReport());
+    };
+    for (int round = 0; round < 20; ++round) {
+      for (const std::string& answer : answers) {
+        for (const char byte : answer) {
+          decoder.feed(std::string(1, byte), now);
+          advance(std::chrono::milliseconds(gap(random)));
+        }
+        if (random() % 4 != 0) continue;
+        // Escape pressed, then the link is quiet for a while or not.
+        decoder.feed("\x1b", now);
+        ++pressed;
+        if (random() % 2 == 0) {
+          advance(KeyDecoder::answerGap);
+          EXPECT_EQ(taken, pressed) << "the Escape key, answerGap after the link went quiet";
+        }
+      }
+    }
+    advance(KeyDecoder::answerGap);
+    EXPECT_EQ(taken, pressed);
+    EXPECT_EQ(reports.size(), 20 * answers.size()) << "every answer whole";
+  }
+}
 
 TEST(KeyDecoder, AStringThatNeverEndsIsDroppedAndKeysFollow) {
   KeyDecoder decoder;

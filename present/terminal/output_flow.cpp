@@ -6,6 +6,7 @@ namespace pelmorin {
 
 void OutputFlow::noteRoundTrip(Clock::duration roundTrip) {
   shortestRoundTrip_ = std::min(shortestRoundTrip_.value_or(roundTrip), roundTrip);
+  longestRoundTrip_ = std::max(longestRoundTrip_, roundTrip);
 }
 
 bool OutputFlow::maySend(std::size_t bytes, Clock::time_point now) {
@@ -16,14 +17,26 @@ bool OutputFlow::maySend(std::size_t bytes, Clock::time_point now) {
   if (onTheirWay_.size() >= mostFramesOnTheirWay) return false;
   // What the link carried in the window, at that rate for the window and a
   // round trip.
-  const auto span = window + shortestRoundTrip_.value_or(Clock::duration::zero());
+  const auto roundTrip = shortestRoundTrip_.value_or(Clock::duration::zero());
+  const auto span = window + roundTrip;
+  // What was carried lately took the window, or longer: since the link
+  // began carrying the oldest of it, less the round trip's own delay.
+  const Clock::duration carrying =
+      carried_.empty()
+          ? Clock::duration(window)
+          : std::max<Clock::duration>(window, now - carried_.front().busySince - roundTrip);
   const double room = static_cast<double>(bytesCarried_) * std::chrono::duration<double>(span) /
-                      std::chrono::duration<double>(window);
+                      std::chrono::duration<double>(carrying);
   return static_cast<double>(bytesOnTheirWay_ + bytes) <= room;
 }
 
-void OutputFlow::sent(std::size_t bytes, Clock::time_point now) {
-  if (!acknowledged_) return;
+bool OutputFlow::wantsAnswer(Clock::time_point now) const {
+  return acknowledged_ && (!silent_ || now - lastAsked_ >= std::chrono::seconds(1));
+}
+
+void OutputFlow::sent(std::size_t bytes, Clock::time_point now, bool asked) {
+  if (!acknowledged_ || !asked) return;
+  lastAsked_ = now;
   if (onTheirWay_.empty() && !silent_) lastAnswer_ = now;
   if (onTheirWay_.size() == mostFramesOnTheirWay) {  // only while silent
     bytesOnTheirWay_ -= onTheirWay_.front().bytes;
@@ -34,33 +47,54 @@ void OutputFlow::sent(std::size_t bytes, Clock::time_point now) {
 }
 
 void OutputFlow::acknowledge(Clock::time_point now) {
-  if (onTheirWay_.empty()) return;  // a late answer to a start-up query
+  if (onTheirWay_.empty() && lateAnswers_ == 0) return;  // a late answer to a start-up query
+  if (silent_) {
+    // It ends a silence: which frame it answers is not known, nor whether
+    // the others' answers will ever come, and their round trips say nothing
+    // of the link's.
+    lateAnswers_ += onTheirWay_.size() - 1;
+    onTheirWay_.clear();
+    bytesOnTheirWay_ = 0;
+    silent_ = false;
+    lastAnswer_ = now;
+    return;
+  }
+  lastAnswer_ = now;
+  // The link keeps order: an answer that comes before the oldest frame can
+  // have been answered is one of the earlier frames', and one that can be
+  // the oldest frame's shows that theirs are done.
+  if (lateAnswers_ > 0) {
+    const auto soonest = shortestRoundTrip_.value_or(Clock::duration::zero()) / 2;
+    if (onTheirWay_.empty() || now - onTheirWay_.front().sent < soonest) {
+      --lateAnswers_;
+      return;
+    }
+    lateAnswers_ = 0;
+  }
   const Frame frame = onTheirWay_.front();
   onTheirWay_.pop_front();
   bytesOnTheirWay_ -= frame.bytes;
-  carried_.emplace_back(now, frame.bytes);
+  carried_.push_back({now, frame.bytes, std::max(frame.sent, lastAcknowledged_)});
   bytesCarried_ += frame.bytes;
-  // A frame sent while the terminal was silent may have waited behind
-  // others: its round trip says nothing of the link's.
-  if (!silent_) noteRoundTrip(now - frame.sent);
-  silent_ = false;
-  lastAnswer_ = now;
+  lastAcknowledged_ = now;
+  noteRoundTrip(now - frame.sent);
   forgetBefore(now);
 }
 
 void OutputFlow::reset() {
+  lateAnswers_ += onTheirWay_.size();
   onTheirWay_.clear();
   bytesOnTheirWay_ = 0;
 }
 
-std::optional<OutputFlow::Clock::time_point> OutputFlow::answerDueBy() const {
-  if (pacedByTime() || onTheirWay_.empty()) return std::nullopt;
-  return lastAnswer_ + silenceAllowed;
+OutputFlow::Clock::duration OutputFlow::drainTime() const {
+  const Clock::duration wanted = longestRoundTrip_ * 3 / 2 + std::chrono::milliseconds(250);
+  return std::clamp<Clock::duration>(wanted, std::chrono::milliseconds(500), longestDrain);
 }
 
 void OutputFlow::forgetBefore(Clock::time_point now) {
-  while (!carried_.empty() && now - carried_.front().first > window) {
-    bytesCarried_ -= carried_.front().second;
+  while (!carried_.empty() && now - carried_.front().answered > window) {
+    bytesCarried_ -= carried_.front().bytes;
     carried_.pop_front();
   }
 }

@@ -8,8 +8,14 @@
 // the link busy being dropped; on a distant one with room enough every frame
 // goes, a round trip's worth of them on their way at once. A terminal that
 // stops answering gets frames paced by time, as one that never answered,
-// until it answers again. Pure: it is told what was sent and acknowledged,
-// and when.
+// until it answers again: the frames sent meanwhile may never be answered
+// (a link that dropped their answers), so the first answer after the
+// silence forgets them and the frames go at the measured pace at once, an
+// answer that comes too soon to be a newer frame's being taken for one of
+// theirs. The rate is what the link carried over the time it took, so that
+// a first frame larger than a window's worth (a full repaint on a slow link)
+// is not taken as carried in the window. Pure: it is told what was sent and
+// acknowledged, and when.
 #pragma once
 
 #include <chrono>
@@ -30,6 +36,8 @@ class OutputFlow {
   // stopped answering.
   static constexpr std::chrono::seconds silenceAllowed{2};
   static constexpr std::size_t mostFramesOnTheirWay = 256;
+  // The longest the answers still due at the end are waited for.
+  static constexpr std::chrono::seconds longestDrain{2};
 
   // acknowledged: the terminal answers the frames' query; without it only
   // the terminal's own buffer holds frames back.
@@ -40,22 +48,40 @@ class OutputFlow {
 
   // Whether a frame of about `bytes` may go out now.
   bool maySend(std::size_t bytes, Clock::time_point now);
-  void sent(std::size_t bytes, Clock::time_point now);
+  // Whether the frame about to go asks for its answer: while the terminal
+  // is silent only one a second does, so that a link that brings answers
+  // slowly is not left with a pile of them to bring.
+  bool wantsAnswer(Clock::time_point now) const;
+  // `asked`: the frame ends with the query, and its answer is owed.
+  void sent(std::size_t bytes, Clock::time_point now, bool asked = true);
   void acknowledge(Clock::time_point now);
-  // Forgets the frames on their way (their answers may never come).
+  // Forgets the frames on their way (their answers may never come, and
+  // are owed until a newer frame's comes).
   void reset();
 
   std::size_t framesOnTheirWay() const { return onTheirWay_.size(); }
-  // Until when an answer is owed; nothing when none is (or the terminal
-  // no longer answers).
-  std::optional<Clock::time_point> answerDueBy() const;
+  // Some frame's answer may still come: its Escape is no key. So while the
+  // terminal is silent too, and for the frames sent before a silence until
+  // a newer frame's answer shows that theirs are done.
+  bool answersOwed() const { return !onTheirWay_.empty() || lateAnswers_ > 0; }
+  // How long the answers owed at the end may take: half as long again as
+  // the longest round trip seen and a quarter of a second, at least half a
+  // second and at most longestDrain.
+  Clock::duration drainTime() const;
   // The terminal stopped answering: frames go by time alone.
   bool pacedByTime() const { return !acknowledged_ || silent_; }
+  // It answered once and has stopped.
+  bool silent() const { return silent_; }
 
  private:
   struct Frame {
     Clock::time_point sent;
     std::size_t bytes;
+  };
+  struct Carried {
+    Clock::time_point answered;
+    std::size_t bytes;
+    Clock::time_point busySince;  // its sending, or the answer before it if later
   };
   void forgetBefore(Clock::time_point now);
 
@@ -63,10 +89,14 @@ class OutputFlow {
   bool silent_ = false;
   std::deque<Frame> onTheirWay_;
   std::size_t bytesOnTheirWay_ = 0;
-  std::deque<std::pair<Clock::time_point, std::size_t>> carried_;  // acknowledged lately
+  std::deque<Carried> carried_;  // acknowledged lately
   std::size_t bytesCarried_ = 0;
   std::optional<Clock::duration> shortestRoundTrip_;
+  Clock::duration longestRoundTrip_{};
   Clock::time_point lastAnswer_{};  // or the first frame sent since
+  Clock::time_point lastAcknowledged_{};
+  std::size_t lateAnswers_ = 0;  // of frames sent before the last silence
+  Clock::time_point lastAsked_{};
 };
 
 }  // namespace pelmorin

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <string>
 
 namespace pelmorin {
 namespace {
@@ -115,12 +117,12 @@ TEST(OutputFlow, ATerminalThatStopsAnsweringIsPacedByTimeUntilItAnswers) {
   flow.sent(300, start);
   flow.acknowledge(start + 20ms);
   flow.sent(300, start + 100ms);
-  EXPECT_EQ(flow.answerDueBy(), start + 100ms + 2s);
+  EXPECT_TRUE(flow.answersOwed());
   EXPECT_FALSE(flow.maySend(300, start + 1s));
   EXPECT_FALSE(flow.pacedByTime());
   EXPECT_TRUE(flow.maySend(300, start + 2200ms));
   EXPECT_TRUE(flow.pacedByTime());
-  EXPECT_FALSE(flow.answerDueBy().has_value()) << "no answer is waited for";
+  EXPECT_TRUE(flow.answersOwed()) << "the frames' answers may still come";
   for (int i = 0; i < 1000; ++i) {
     ASSERT_TRUE(flow.maySend(300, start + 2200ms + i * 16ms));
     flow.sent(300, start + 2200ms + i * 16ms);
@@ -128,6 +130,112 @@ TEST(OutputFlow, ATerminalThatStopsAnsweringIsPacedByTimeUntilItAnswers) {
   EXPECT_LE(flow.framesOnTheirWay(), OutputFlow::mostFramesOnTheirWay);
   flow.acknowledge(start + 20s);
   EXPECT_FALSE(flow.pacedByTime()) << "it answers again";
+}
+
+// A near link (20 ms there and back, 300 bytes a frame, frames offered at
+// 60 a second) whose answers stop from 5 s to 12 s: dropped, or held and
+// then let go all at once. Within a second of the first answer that comes
+// back every frame goes again, and stays going.
+struct StallCase {
+  const char* name;
+  bool held;  // the answers of the stall come at its end, else never
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
+
+class Stall : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(Stall, TheFirstAnswerAfterItBringsBackThePaceWithinASecond) {
+  OutputFlow flow(true);
+  flow.noteRoundTrip(20ms);
+  const Clock::time_point stallStart = start + 5s;
+  const Clock::time_point stallEnd = start + 12s;
+  std::deque<Clock::time_point> answers;  // when each frame's answer comes
+  std::optional<Clock::time_point> firstAfter;
+  int offeredAfter = 0;
+  int sentAfter = 0;
+  bool pacedByTimeInTheStall = false;
+  for (Clock::time_point now = start; now < start + 20s; now += 16667us) {
+    while (!answers.empty() && answers.front() <= now) {
+      flow.acknowledge(answers.front());
+      if (answers.front() >= stallEnd && !firstAfter) firstAfter = answers.front();
+      answers.pop_front();
+    }
+    const bool mayGo = flow.maySend(300, now);
+    if (now > stallStart + 3s && now < stallEnd) pacedByTimeInTheStall |= flow.pacedByTime();
+    if (firstAfter && now >= *firstAfter + 1s) {
+      ++offeredAfter;
+      sentAfter += mayGo;
+    }
+    if (!mayGo) continue;
+    flow.sent(300, now);
+    Clock::time_point answered = now + 20ms;
+    if (answered >= stallStart && answered < stallEnd) {
+      if (!GetParam().held) continue;
+      answered = stallEnd;
+    }
+    answers.push_back(answered);
+  }
+  EXPECT_TRUE(pacedByTimeInTheStall) << "frames went by time while it was silent";
+  ASSERT_TRUE(firstAfter.has_value());
+  EXPECT_EQ(sentAfter, offeredAfter) << "every frame from a second after the first answer on";
+  EXPECT_GT(offeredAfter, 60 * 6);
+  EXPECT_FALSE(flow.pacedByTime());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Stall,
+                         ::testing::Values(StallCase{"dropped", false}, StallCase{"held", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A link of 2,000 bytes a second whose first frame is a full repaint of
+// 2.7 KB: it takes 1.35 s, what follows waits for it, and from the second
+// frame on none arrives more than a second after it was sent.
+TEST(OutputFlow, ASlowLinksFirstFrameIsWaitedForAndTheNextStayWithinASecond) {
+  OutputFlow flow(true);
+  flow.noteRoundTrip(2ms);
+  std::deque<std::pair<Clock::time_point, Clock::time_point>> arrivals;  // sent, answered
+  Clock::time_point linkFree = start;
+  double worstAfterTheFirst = 0;
+  int frames = 0;
+  int mostSentBetweenAnswers = 0;
+  int sentSinceAnswer = 0;
+  for (Clock::time_point now = start; now < start + 30s; now += 16667us) {
+    while (!arrivals.empty() && arrivals.front().second <= now) {
+      flow.acknowledge(arrivals.front().second);
+      sentSinceAnswer = 0;
+      arrivals.pop_front();
+    }
+    const std::size_t bytes = frames == 0 ? 2700 : 300;
+    if (!flow.maySend(bytes, now)) continue;
+    flow.sent(bytes, now);
+    linkFree = std::max(linkFree, now) + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(bytes / 2000.0));
+    if (frames > 0)
+      worstAfterTheFirst =
+          std::max(worstAfterTheFirst, std::chrono::duration<double>(linkFree - now).count());
+    arrivals.emplace_back(now, linkFree + 1ms);
+    ++frames;
+    if (frames > 1) mostSentBetweenAnswers = std::max(mostSentBetweenAnswers, ++sentSinceAnswer);
+  }
+  RecordProperty("worstSecondsBehindFromTheSecondFrame", std::to_string(worstAfterTheFirst));
+  EXPECT_LE(worstAfterTheFirst, 1.0);
+  // Half a second's worth at that rate, no pile of them.
+  EXPECT_LE(mostSentBetweenAnswers, 4);
+  EXPECT_GT(frames, 30 * 4) << "the link kept busy";
+}
+
+// What the end waits for the answers owed covers the round trips seen, up
+// to two seconds.
+TEST(OutputFlow, TheEndWaitsForAnswersAsLongAsTheLongestRoundTripAndTwoSecondsAtMost) {
+  for (const auto roundTrip : {1ms, 150ms, 300ms, 600ms, 1200ms, 5000ms}) {
+    SCOPED_TRACE(std::to_string(roundTrip.count()) + " ms");
+    OutputFlow flow(true);
+    flow.noteRoundTrip(1ms);
+    flow.sent(300, start);
+    flow.acknowledge(start + roundTrip);
+    EXPECT_GE(flow.drainTime(), std::min<Clock::duration>(roundTrip + 250ms, 2s));
+    EXPECT_LE(flow.drainTime(), 2s);
+  }
 }
 
 TEST(OutputFlow, ResetForgetsWhatWasOnItsWay) {

@@ -34,6 +34,9 @@ constexpr double defaultFramesPerSecond = 60;
 // How long a terminal may take to answer the start-up queries; one that
 // answers nothing in this time answers nothing at all.
 constexpr std::chrono::milliseconds answerWait{1000};
+// Answers that have begun to come by then, in pieces over a slow link, are
+// waited for while they keep coming, up to this long.
+constexpr std::chrono::milliseconds longestAnswerWait{3000};
 // The cell assumed when images are asked for by name and the terminal says
 // nothing of its cells' size.
 constexpr PixelSize assumedCell{8, 16};
@@ -100,12 +103,18 @@ class TerminalPresenter final : public Presenter {
  private:
   // Sends queries and takes in the answers until the device attributes that
   // end each round come back, keeping any key typed meanwhile.
+  // Answers not come when the round ends are still owed: they may be on
+  // their way, a byte at a time.
   void ask(const std::string& queries) {
     const int before = attributeAnswers_;
     const Clock::time_point start = Clock::now();
     session_->write(queries);
-    askingUntil_ = Clock::now() + answerWait;
+    lastHeard_ = Clock::now();
+    askingUntil_ = lastHeard_ + answerWait;
     while (attributeAnswers_ == before && !endRequested()) {
+      if (lastHeard_ > start)
+        askingUntil_ = std::min(start + longestAnswerWait,
+                                std::max(*askingUntil_, lastHeard_ + KeyDecoder::answerGap));
       const Clock::time_point now = Clock::now();
       if (now >= *askingUntil_) break;
       std::string bytes;
@@ -114,23 +123,36 @@ class TerminalPresenter final : public Presenter {
     }
     askingUntil_.reset();
     if (attributeAnswers_ != before && !startRoundTrip_) startRoundTrip_ = Clock::now() - start;
+    if (attributeAnswers_ == before) startAnswersOwed_ = true;
+  }
+
+  // Whether an answer may still come: its Escape is then no key. The
+  // start-up answers not come are given up once the link goes quiet.
+  bool answersOwed(Clock::time_point now) {
+    if (startAnswersOwed_ && now - lastHeard_ >= KeyDecoder::answerGap) startAnswersOwed_ = false;
+    return askingUntil_ || startAnswersOwed_ || flow_.answersOwed();
   }
 
   // The answers to the last frames' queries, read before the terminal is
-  // handed back: once it is, they would reach the shell as if typed.
+  // handed back: once it is, they would reach the shell as if typed. A
+  // terminal that has stopped answering is not waited for, and a frame's
+  // rest not yet written, with its query, is dropped at the end.
   void awaitAnswers() {
-    const Clock::time_point end = Clock::now() + answerWait / 2;
-    while (flow_.framesOnTheirWay() > 0 && !session_->gone() && !session_->inputClosed()) {
+    const Clock::time_point end = Clock::now() + flow_.drainTime();
+    while (!session_->gone() && !session_->inputClosed()) {
       const Clock::time_point now = Clock::now();
-      if (now >= end) break;
+      if (!answersOwed(now) || now >= end) break;
+      if (flow_.silent() && now - lastHeard_ >= KeyDecoder::answerGap) break;
       std::string bytes;
       session_->waitForInput(end - now, bytes);
       takeInput(bytes, Clock::now());
     }
+    session_->dropWaiting();
   }
 
   void takeInput(const std::string& bytes, Clock::time_point now) {
-    keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
+    if (!bytes.empty()) lastHeard_ = now;
+    expectAnswers(now);
     // Most reads are a frame's acknowledgement alone: taken as it is, it
     // spares each frame the decoder's work, which would end the same.
     const std::string_view answer = acknowledgementBytes(choice_);
@@ -138,14 +160,21 @@ class TerminalPresenter final : public Presenter {
     else if (!bytes.empty()) keys_.feed(bytes, now);
     while (keys_.hasReport()) {
       const TerminalReport report = keys_.takeReport();
-      if (isDeviceAttributes(report)) ++attributeAnswers_;
+      if (isDeviceAttributes(report)) {
+        ++attributeAnswers_;
+        startAnswersOwed_ = false;
+      }
       // A frame's acknowledgement is an answer the start-up queries had:
       // noted again each frame, it would tell nothing new.
       if (acknowledges(choice_, report)) flow_.acknowledge(now);
       else noteAnswer(answers_, report);
     }
-    keys_.expectAnswer(askingUntil_ ? askingUntil_ : flow_.answerDueBy());
+    expectAnswers(now);
     keys_.expire(now);
+  }
+
+  void expectAnswers(Clock::time_point now) {
+    keys_.expectAnswer(answersOwed(now) ? std::optional(Clock::time_point::max()) : std::nullopt);
   }
 
   // Cells are mapped as each picture comes, which spares keeping a copy of
@@ -226,9 +255,10 @@ class TerminalPresenter final : public Presenter {
     }
     fresh_ = false;
     if (body.empty()) return;
-    synchronizedFrame(body, choice_.acknowledgement, frame_);
+    const bool asked = flow_.wantsAnswer(now);
+    synchronizedFrame(body, asked ? std::string_view(choice_.acknowledgement) : "", frame_);
     lastFrameBytes_ = frame_.size();
-    flow_.sent(frame_.size(), now);
+    flow_.sent(frame_.size(), now, asked);
     session_->send(frame_);
   }
 
@@ -310,6 +340,8 @@ class TerminalPresenter final : public Presenter {
   std::string body_;   // the frame's update, and the frame itself
   std::string frame_;
   std::optional<Clock::time_point> askingUntil_;  // the start-up queries' answers are due
+  bool startAnswersOwed_ = false;  // some did not come while they were asked
+  Clock::time_point lastHeard_{};  // the terminal's last bytes, or the queries' sending
   std::optional<Clock::duration> startRoundTrip_;
   bool ended_ = false;
   bool lost_ = false;

@@ -254,7 +254,8 @@ bool TerminalSession::enter() {
 // ended where it stands if not; a terminal that takes nothing for a while
 // gets only its modes back.
 void TerminalSession::leave() {
-  const bool whole = output_.drain(leavePatience, endAskedSinceNow());
+  const bool whole = output_.drain(leavePatience, endAskedSinceNow()) && !frameCut_;
+  frameCut_ = false;
   output_.discard();
   if (!output_.gone()) {
     if (!whole) output_.append(cutFrameEnd);
@@ -293,6 +294,12 @@ bool TerminalSession::write(std::string_view bytes) {
   output_.writeAll(endAskedSinceNow());
   outputCutShort = waitingBytes() > 0;
   return !gone();
+}
+
+void TerminalSession::dropWaiting() {
+  if (waitingBytes() == 0) return;
+  output_.discard();
+  frameCut_ = true;
 }
 
 void TerminalSession::send(std::string_view bytes) {

@@ -58,6 +58,9 @@ class TerminalSession {
   // now, without waiting; the rest goes out during waitForInput.
   void send(std::string_view bytes);
   std::size_t waitingBytes() const { return output_.waitingBytes(); }
+  // Drops what waits to be written (a frame's rest, with its query): the
+  // frame is ended where it stands when the terminal is put back.
+  void dropWaiting();
   bool gone() const { return output_.gone(); }
 
   TerminalSize size() const;
@@ -102,6 +105,7 @@ class TerminalSession {
 
   bool open_ = false;
   bool inputClosed_ = false;
+  bool frameCut_ = false;  // dropWaiting() cut a frame short
   int endingSignal_ = 0;  // kept once closed
   OutputBuffer output_;
   bool ownOutputFd_ = false;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace pelmorin::testing {
@@ -43,6 +44,13 @@ struct TerminalPersona {
   std::chrono::milliseconds answerDelay{0};
   // A jittery link: each answer's bytes come apart, this long after each other.
   std::chrono::milliseconds answerByteGap{0};
+  // Or each this long at most after the one before, at random from `seed`.
+  std::chrono::milliseconds answerByteGapMost{0};
+  unsigned seed = 1;
+  // A link that loses the answers while this is set.
+  bool dropsAnswers = false;
+  // A link that carries the output at this many bytes a second; 0: at once.
+  double outputBytesPerSecond = 0;
 };
 
 // The persona of a terminal that shows sixel images, with cells of 10 x 20.
@@ -78,6 +86,8 @@ struct PtyChild {
   std::size_t answered = 0;   // output read up to here has been answered
   // Answers on their way, with when they reach the program.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> answers;
+  unsigned random = 0;                                 // the byte gaps' state
+  std::chrono::steady_clock::time_point nextRead{};   // when a capped link reads again
 
   PtyChild() = default;
   PtyChild(const PtyChild&) = delete;
@@ -94,6 +104,8 @@ struct PtyChild {
     std::swap(persona, other.persona);
     std::swap(answered, other.answered);
     std::swap(answers, other.answers);
+    std::swap(random, other.random);
+    std::swap(nextRead, other.nextRead);
     return *this;
   }
   ~PtyChild() {
@@ -209,19 +221,27 @@ inline void writeToChild(const PtyChild& child, std::string_view bytes);
 // Sends an answer as the persona's link carries it: now, or later.
 inline void answer(PtyChild& child, const std::string& bytes) {
   const TerminalPersona& p = child.persona;
-  if (p.answerDelay.count() == 0 && p.answerByteGap.count() == 0 && child.answers.empty()) {
+  if (p.dropsAnswers) return;
+  const bool apart = p.answerByteGap.count() > 0 || p.answerByteGapMost.count() > 0;
+  if (p.answerDelay.count() == 0 && !apart && child.answers.empty()) {
     writeToChild(child, bytes);
     return;
   }
   auto at = std::chrono::steady_clock::now() + p.answerDelay;
   if (!child.answers.empty()) at = std::max(at, child.answers.back().first);
-  if (p.answerByteGap.count() == 0) {
+  if (!apart) {
     child.answers.emplace_back(at, bytes);
     return;
   }
+  if (child.random == 0) child.random = p.seed * 2654435761u + 1;
   for (const char byte : bytes) {
     child.answers.emplace_back(at, std::string(1, byte));
     at += p.answerByteGap;
+    if (p.answerByteGapMost.count() > 0) {
+      child.random = child.random * 1664525u + 1013904223u;  // a seeded sequence
+      at += std::chrono::milliseconds((child.random >> 8) %
+                                      static_cast<unsigned>(p.answerByteGapMost.count() + 1));
+    }
   }
 }
 
@@ -297,10 +317,26 @@ inline bool readUntil(PtyChild& child, const std::function<bool(const std::strin
       left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(
                                 std::max(child.answers.front().first - now,
                                          std::chrono::steady_clock::duration::zero())));
+    // A capped link reads a little at a time, as often as it carries it.
+    std::size_t most = 4096;
+    if (child.persona.outputBytesPerSecond > 0) {
+      if (now < child.nextRead) {
+        left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(child.nextRead - now));
+        std::this_thread::sleep_for(left);
+        continue;
+      }
+      most = std::max<std::size_t>(1, static_cast<std::size_t>(
+                                          child.persona.outputBytesPerSecond / 100));
+    }
     pollfd ready{child.master, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[4096];
-    const ssize_t n = read(child.master, buffer, sizeof buffer);
+    const ssize_t n = read(child.master, buffer, most);
+    if (n > 0 && child.persona.outputBytesPerSecond > 0)
+      child.nextRead = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(static_cast<double>(n) /
+                                                         child.persona.outputBytesPerSecond));
     if (n > 0) {
       child.output.append(buffer, static_cast<std::size_t>(n));
       answerQueries(child);
