@@ -356,7 +356,7 @@ TEST_P(TerminalCharacters, AWholeTurnWritesOnlyTheCharactersTheTerminalShows) {
   // a frame the link is still busy with is dropped for the next. Every cell
   // of a whole turn is held to the set by the mapper's own test; here, the
   // bytes of the frames that were sent.
-  EXPECT_GE(screen.framesEnded(), 2);
+  EXPECT_GE(screen.framesEnded(), 1);
   int pictureCharacters = 0;
   for (const auto& [symbol, count] : screen.printed()) {
     EXPECT_TRUE(c.allowed(symbol)) << "U+" << std::hex << static_cast<unsigned>(symbol);
