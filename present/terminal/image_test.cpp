@@ -2,6 +2,7 @@
 // kitty and sixel encoders send must show the picture exactly, scaled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <set>
 #include <string>
@@ -199,6 +200,22 @@ TEST(Kitty, ReplacesTheOneImageInPlaceAtThePixelThatCentresIt) {
     EXPECT_LE(next.find("\x1b\\", at) - at, 4096u + 64u) << "chunks of at most 4096 bytes";
   EXPECT_EQ(image.screen().imagesPlaced(), 2);
   EXPECT_EQ(image.difference(picture), "");
+}
+
+// Base64 as the standard's own examples spell it, padding and all: a
+// terminal may refuse data whose length is no multiple of four.
+TEST(Kitty, SpellsBase64AsTheStandardDoes) {
+  for (const auto& [text, encoded] :
+       {std::pair{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}}) {
+    std::string out = "x";
+    appendBase64(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), out);
+    EXPECT_EQ(out, std::string("x") + encoded) << text;
+  }
+  const std::uint8_t high[] = {0xfb, 0xff, 0xbf};
+  std::string out;
+  appendBase64(high, sizeof high, out);
+  EXPECT_EQ(out, "+/+/");
 }
 
 // The data cut into chunks of 4,096 bytes at most: the keys on the first
