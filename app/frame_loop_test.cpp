@@ -76,6 +76,11 @@ TEST(FrameLoop, ToneSoundsThroughTheGroupOfATenthDegree) {
       {noon - 10 * degree, firstGroup},   // local 350
       {noon - degree, secondGroup},       // local 359, then 360
       {noon + 3 * degree, {}},            // local 3 and 4
+      {noon + 10 * degree, firstGroup},   // local 10
+      {noon + 5 * degree, {}},            // local 5: a fifth degree is no tenth
+      {noon + 15 * degree, {}},           // local 15
+      {noon - 5 * degree, {}},            // local 355
+      {noon - 6 * degree, {}},            // local 354, then 355
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -12,7 +12,6 @@
 
 #include "app/frame_loop.h"
 #include "options/messages.h"
-#include "platform/time_zone.h"
 #include "output/recording_presenter.h"
 #include "present/sound/sdl_tone.h"
 #include "present/window/presenter.h"
@@ -22,6 +21,7 @@
 #include "program/display_choice.h"
 #include "program/outputs.h"
 #include "program/presenter_io.h"
+#include "program/time_zone.h"
 
 namespace pelmorin {
 namespace {

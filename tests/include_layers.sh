@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Each layer's folder includes only from itself and the layers below it, and a
-# standard-only layer's own code includes no header beyond the C++ standard
-# library: a wrong include fails here even where it happens to link. The
+# Each layer's folder includes only from itself and the layers below it,
+# whether in quotes or angle brackets, and a standard-only layer's own code
+# includes no header beyond the C++ standard library: a wrong include fails
+# here even where it happens to link or compile. The
 # layers and what each reaches come from the build (BUILD/layers.txt, written
 # by cmake/layers.cmake), so the order is written once.
 #   tests/include_layers.sh SOURCE_DIR LAYERS_FILE
@@ -25,6 +26,13 @@ in_list() {
 }
 
 shopt -s nullglob
+# The project's own top folders: an include naming one of them (or a file
+# that is there), in quotes or angle brackets, is an include of a layer.
+declare -A project_top=([tests]=1 [bench]=1)
+while read -r _ folder _; do
+  [[ -n ${folder:-} ]] && project_top[${folder%%/*}]=1
+done <"$layers_file"
+
 declare -A layer_folder=()
 while read -r kind folder _ rest; do
   [[ -n ${kind:-} ]] || continue
@@ -36,18 +44,29 @@ while read -r kind folder _ rest; do
   for file in "$folder"/*.h "$folder"/*.cpp; do
     testing=false
     case $file in *_test.cpp | *_fuzzer.cpp) testing=true ;; esac
+    if $testing; then allowed=("${test_words[@]}"); else allowed=("${reach_words[@]}"); fi
     while IFS= read -r line; do
-      target=${line#*\"}
-      target=${target%%\"*}
-      if $testing; then allowed=("${test_words[@]}"); else allowed=("${reach_words[@]}"); fi
-      in_list "${target%/*}" "${allowed[@]}" || in_list "$target" "${allowed[@]}" ||
-        fail "$file includes \"$target\", which the $folder layer may not"
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-    if [[ $kind == standard-only ]] && ! $testing; then
-      while IFS= read -r line; do
-        fail "$file includes $line: the $folder layer uses the C++ standard library only"
-      done < <(grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*(\.h|/)[^>]*>' "$file")
-    fi
+      line=${line#*include}
+      line=${line#"${line%%[<\"]*}"}
+      quote=${line:0:1}
+      target=${line:1}
+      if [[ $quote == '"' ]]; then target=${target%%\"*}; else target=${target%%>*}; fi
+      close='>'
+      [[ $quote == '"' ]] && close='"'
+      shown=$quote$target$close
+      # A quoted include is looked for beside the file first.
+      if [[ $quote == '"' && -f $folder/$target ]]; then
+        target=$(realpath -m --relative-to=. "$folder/$target")
+      fi
+      if [[ -n ${project_top[${target%%/*}]:-} || -f $target ]]; then
+        in_list "${target%/*}" "${allowed[@]}" || in_list "$target" "${allowed[@]}" ||
+          fail "$file includes $shown, which the $folder layer may not"
+      elif [[ $quote == '"' ]]; then
+        fail "$file includes $shown, which is in no layer"
+      elif [[ $kind == standard-only ]] && ! $testing && [[ $target == */* || $target == *.h ]]; then
+        fail "$file includes $shown: the $folder layer uses the C++ standard library only"
+      fi
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file")
   done
 done <"$layers_file"
 

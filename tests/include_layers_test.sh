@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The layer check itself: on a copy of the sources it passes, and each wrong
-# include planted in the copy makes it fail, naming the file.
+# The layer check itself: on a copy of the sources it passes, each wrong
+# include planted in the copy makes it fail, naming the file, and each
+# right one planted leaves it passing.
 #   tests/include_layers_test.sh SOURCE_DIR LAYERS_FILE
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -9,7 +10,7 @@ copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 
 (cd "$source_dir" && find . -path ./build -prune -o -path ./.git -prune -o -type f \
-  \( -name '*.cpp' -o -name '*.h' \) -exec cp --parents {} "$copy" +)
+  \( -name '*.cpp' -o -name '*.h' \) -exec cp --parents -t "$copy" {} +)
 
 failures=0
 if ! "$source_dir/tests/include_layers.sh" "$copy" "$layers_file" >/dev/null 2>&1; then
@@ -30,6 +31,14 @@ plants=(
   'output/png_snapshot.cpp|#include "program/command_line.h"'
   'present/web/web_chart.cpp|#include "present/headless_presenter.h"'
   'stray/thing.cpp|#include "platform/numbers.h"'
+  # In angle brackets, or found beside the file, in any layer: an upward
+  # include that compiles and links all the same.
+  'present/terminal/cells.cpp|#include <present/window/scaler.h>'
+  'output/gif_recorder.cpp|#include <program/outputs.h>'
+  'present/terminal/cells.cpp|#include "../window/scaler.h"'
+  'present/window/scaler.cpp|#  include  <present/terminal/cells.h>'
+  'sky/ecliptic.cpp|#include <app/frame_loop.h>'
+  'platform/numbers_test.cpp|#include <program/outputs.h>'
 )
 for plant in "${plants[@]}"; do
   file=${plant%%|*}
@@ -46,6 +55,26 @@ for plant in "${plants[@]}"; do
     failures=$((failures + 1))
   fi
   if [[ -s $saved ]]; then cp "$saved" "$copy/$file"; else rm -f "$copy/$file"; fi
+  rm -f "$saved"
+done
+
+# Includes a layer may have, however written, pass.
+allowed=(
+  'present/terminal/cells.cpp|#include <platform/numbers.h>'
+  'present/terminal/cells.cpp|#include "cells.h"'
+  'output/gif_recorder.cpp|#include <png.h>'
+)
+for plant in "${allowed[@]}"; do
+  file=${plant%%|*}
+  line=${plant#*|}
+  saved=$(mktemp)
+  cp "$copy/$file" "$saved"
+  { echo "$line"; cat "$saved"; } >"$copy/$file"
+  if ! "$source_dir/tests/include_layers.sh" "$copy" "$layers_file" 2>"$copy/said" >/dev/null; then
+    echo "allowed in $file, failed: $line: $(cat "$copy/said")" >&2
+    failures=$((failures + 1))
+  fi
+  cp "$saved" "$copy/$file"
   rm -f "$saved"
 done
 

@@ -17,6 +17,7 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_left.h"
 #include "tests/support/terminal_screen.h"
 
 namespace pelmorin {
@@ -28,7 +29,6 @@ using testing::PtyChild;
 
 const std::string frameEnd(endSynchronizedOutput);
 const std::string enterSequence(terminalEnterSequence);
-const std::string leaveSequence(terminalLeaveSequence);
 const std::string title = chartTitle;
 
 // The terminal the chart finds: by default a UTF-8 xterm, whatever the
@@ -65,8 +65,11 @@ std::string lastBytes(const std::string& output) {
       output.substr(output.size() - std::min<std::size_t>(output.size(), 40)));
 }
 
-// What a run must leave behind: the modes it found, and a screen with the
-// alternate screen left, the cursor shown and auto-wrap back on.
+// What a run must leave behind: the modes it found, and a terminal in the
+// state it found, as the bytes written leave it: the shell's screen back,
+// the cursor shown where it was, auto-wrap on, the pen reset, no frame or
+// string left open. A terminal without an alternate screen is left blank,
+// the cursor at the top for the prompt.
 void expectTerminalPutBack(PtyChild& chart) {
   const termios after = testing::modesNow(chart);
   EXPECT_EQ(after.c_iflag, chart.before.c_iflag);
@@ -76,15 +79,8 @@ void expectTerminalPutBack(PtyChild& chart) {
   EXPECT_TRUE(
       std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(chart.before.c_cc)));
 
-  const std::string& output = chart.output;
-  EXPECT_TRUE(output.ends_with(leaveSequence)) << "ends with: " << lastBytes(output);
-  for (const auto& [set, reset] :
-       {std::pair{"\x1b[?1049h", "\x1b[?1049l"}, std::pair{"\x1b[?25l", "\x1b[?25h"},
-        std::pair{"\x1b[?7l", "\x1b[?7h"}}) {
-    ASSERT_NE(output.find(set), std::string::npos) << ::testing::PrintToString(std::string(set));
-    EXPECT_GT(output.rfind(reset), output.rfind(set))
-        << ::testing::PrintToString(std::string(reset));
-  }
+  EXPECT_TRUE(testing::leftAsFound(chart.everything, chart.columns, chart.rows))
+      << "ends with: " << lastBytes(chart.everything);
 }
 
 // The output up to the end of the last frame: the screen as it stood before
@@ -218,8 +214,9 @@ TEST_P(TerminalSuspend, StopsWithTheTerminalPutBackThenResumesInFull) {
   c.stop(chart, job);
   ASSERT_TRUE(testing::readUntil(
       chart,
-      [&](const std::string& output) {
-        return output.ends_with(leaveSequence) && testing::processState(job) == 'T';
+      [&](const std::string&) {
+        return testing::terminalPutBack(chart.everything, chart.columns, chart.rows) &&
+               testing::processState(job) == 'T';
       },
       10s))
       << "state " << testing::processState(job) << ", output ends with " << lastBytes(chart.output);

@@ -2,9 +2,11 @@
 // kitty and sixel encoders send must show the picture exactly, scaled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "present/terminal/image_layout.h"
 #include "present/terminal/kitty.h"
@@ -198,6 +200,63 @@ TEST(Kitty, ReplacesTheOneImageInPlaceAtThePixelThatCentresIt) {
     EXPECT_LE(next.find("\x1b\\", at) - at, 4096u + 64u) << "chunks of at most 4096 bytes";
   EXPECT_EQ(image.screen().imagesPlaced(), 2);
   EXPECT_EQ(image.difference(picture), "");
+}
+
+// Base64 as the standard's own examples spell it, padding and all: a
+// terminal may refuse data whose length is no multiple of four.
+TEST(Kitty, SpellsBase64AsTheStandardDoes) {
+  for (const auto& [text, encoded] :
+       {std::pair{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}}) {
+    std::string out = "x";
+    appendBase64(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), out);
+    EXPECT_EQ(out, std::string("x") + encoded) << text;
+  }
+  const std::uint8_t high[] = {0xfb, 0xff, 0xbf};
+  std::string out;
+  appendBase64(high, sizeof high, out);
+  EXPECT_EQ(out, "+/+/");
+}
+
+// The data cut into chunks of 4,096 bytes at most: the keys on the first
+// alone, every chunk but the last m=1 and the last m=0, whatever the size,
+// and the chunks together the data itself. Read as a terminal reads them:
+// one command after another up to a chunk without m=1.
+TEST(Kitty, CutsTheDataIntoChunksTheLastOneEndingTheImage) {
+  for (const std::size_t size : {1u, 4095u, 4096u, 4097u, 8192u, 3u * 4096u + 100u}) {
+    std::string data;
+    for (std::size_t i = 0; i < size; ++i) data += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno"[i * 7 % 41];
+    std::string out;
+    appendKittyChunks("a=T,f=100", data, out);
+
+    std::string payload;
+    std::vector<std::string> marks;
+    std::size_t at = 0;
+    bool more = true;
+    for (int chunk = 0; more && at < out.size(); ++chunk) {
+      ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << size << " bytes, chunk " << chunk;
+      const std::size_t end = out.find("\x1b\\", at);
+      ASSERT_NE(end, std::string::npos) << size << " bytes, chunk " << chunk << " unended";
+      const std::string body = out.substr(at + 3, end - at - 3);
+      const std::size_t semicolon = body.find(';');
+      ASSERT_NE(semicolon, std::string::npos);
+      const std::string keys = body.substr(0, semicolon);
+      const std::string first = chunk == 0 ? "a=T,f=100," : "";
+      ASSERT_TRUE(keys == first + "m=0" || keys == first + "m=1")
+          << size << " bytes, chunk " << chunk << ": " << keys;
+      more = keys.ends_with("m=1");
+      marks.push_back(keys.substr(first.size()));
+      EXPECT_LE(body.size() - semicolon - 1, 4096u) << size << " bytes, chunk " << chunk;
+      payload += body.substr(semicolon + 1);
+      at = end + 2;
+    }
+    const std::size_t chunks = (size + 4095) / 4096;
+    std::vector<std::string> wanted(chunks - 1, "m=1");
+    wanted.push_back("m=0");
+    EXPECT_EQ(marks, wanted) << size << " bytes";
+    EXPECT_EQ(at, out.size()) << size << " bytes: nothing after the last chunk";
+    EXPECT_EQ(payload, data) << size << " bytes";
+  }
 }
 
 // Only the terminal rows whose pixels changed are sent, each drawn from

@@ -82,19 +82,24 @@ bool KittyEncoder::encode(const Picture& picture, std::string& out, const StopAs
   appendMove(layout_.column, layout_.row, out);
   std::string data;
   appendBase64(png_.data(), png_.size(), data);
+  std::string keys = imageKeys;
+  if (layout_.offsetX > 0) keys += ",X=" + std::to_string(layout_.offsetX);
+  if (layout_.offsetY > 0) keys += ",Y=" + std::to_string(layout_.offsetY);
+  appendKittyChunks(keys, data, out);
+  return true;
+}
+
+void appendKittyChunks(std::string_view keys, std::string_view data, std::string& out) {
   for (std::size_t at = 0; at < data.size(); at += chunkBytes) {
     out += "\x1b_G";
     if (at == 0) {
-      out += imageKeys;
-      if (layout_.offsetX > 0) out += ",X=" + std::to_string(layout_.offsetX);
-      if (layout_.offsetY > 0) out += ",Y=" + std::to_string(layout_.offsetY);
+      out += keys;
       out += ',';
     }
     out += at + chunkBytes < data.size() ? "m=1;" : "m=0;";
-    out.append(data, at, chunkBytes);
+    out += data.substr(at, chunkBytes);
     out += "\x1b\\";
   }
-  return true;
 }
 
 }  // namespace pelmorin

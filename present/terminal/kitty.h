@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture.h"
@@ -37,6 +38,10 @@ class KittyEncoder {
   std::vector<int> repeats_;
   std::vector<std::uint8_t> png_;
 };
+
+// The image's command: `keys` and the encoded data in chunks of at most
+// 4,096 bytes, each but the last marked as followed by more (m=1).
+void appendKittyChunks(std::string_view keys, std::string_view data, std::string& out);
 
 // Standard base64, with padding.
 void appendBase64(const std::uint8_t* data, std::size_t size, std::string& out);

@@ -15,6 +15,7 @@
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_left.h"
 
 namespace pelmorin {
 namespace {
@@ -64,7 +65,7 @@ TEST_P(HugeSizes, EndWithinASecondOfEscapeInLittleMemory) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == testing::endedByEscape);
   EXPECT_LT(seconds, 1.0) << "from Escape to the end";
   EXPECT_LT(child.usage.ru_maxrss, 50 * 1024) << "kB at most";
-  EXPECT_TRUE(child.output.ends_with(terminalLeaveSequence));
+  EXPECT_TRUE(testing::leftAsFound(child.everything, child.columns, child.rows));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HugeSizes,
@@ -104,7 +105,7 @@ void expectEndedByEscape(PtyChild& child) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == testing::endedByEscape);
   EXPECT_EQ(testing::readReport(child), "") << "no answer came out as a key";
-  EXPECT_TRUE(child.output.ends_with(terminalLeaveSequence));
+  EXPECT_TRUE(testing::leftAsFound(child.everything, child.columns, child.rows));
 }
 
 // A jittery link: every answer, at start-up and after each frame, comes a

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <string>
 
 namespace pelmorin {
@@ -70,6 +72,29 @@ TEST_F(SlowTerminal, WriteAllGivesUpOnceTheEndIsAsked) {
   EXPECT_TRUE(buffer_.writeAll([] { return true; }));
   EXPECT_FALSE(buffer_.gone()) << "the rest waits for the way out";
   EXPECT_GT(buffer_.waitingBytes(), 0u);
+}
+
+// A terminal that takes nothing: the write gives up, as promised, after
+// about a second, not at once and not never. Should it never give up, the
+// reader goes away so that the test can end.
+TEST_F(SlowTerminal, WriteAllGivesUpOnATerminalThatTakesNothing) {
+  std::signal(SIGPIPE, SIG_IGN);
+  buffer_.append(std::string(1 << 20, 'z'));
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  auto written = std::async(std::launch::async, [&] { return buffer_.writeAll(never); });
+  const bool ended = written.wait_for(10s) == std::future_status::ready;
+  const auto took = Clock::now() - start;
+  if (!ended) {
+    close(fds_[0]);
+    fds_[0] = -1;
+  }
+  const bool result = written.get();
+  ASSERT_TRUE(ended) << "still writing after 10 s";
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(buffer_.gone());
+  EXPECT_EQ(buffer_.waitingBytes(), 0u);
+  EXPECT_GE(took, 500ms) << "gave up before the terminal had its second";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_left.h"
 #include "tests/support/terminal_screen.h"
 #include "tests/support/under_emulator.h"
 
@@ -113,8 +114,9 @@ std::string withoutEmulatorReport(std::string output) {
   return output;
 }
 
-bool endsRestored(const std::string& output) {
-  return withoutEmulatorReport(output).ends_with(terminalLeaveSequence);
+// The terminal as a terminal would see it after every byte the child wrote.
+::testing::AssertionResult leftAsFound(const PtyChild& child) {
+  return testing::leftAsFound(withoutEmulatorReport(child.everything), child.columns, child.rows);
 }
 
 void expectRawWhileRunning(const PtyChild& child) {
@@ -126,7 +128,7 @@ void expectRawWhileRunning(const PtyChild& child) {
 
 void expectPutBack(PtyChild& child) {
   EXPECT_TRUE(testing::sameModes(testing::modesNow(child), child.before));
-  EXPECT_TRUE(endsRestored(child.output));
+  EXPECT_TRUE(leftAsFound(child));
 }
 
 TEST(TerminalPresenter, RefusesWithoutATerminal) {
@@ -418,8 +420,9 @@ TEST(TerminalPresenter, CtrlZSuspendsWithTheTerminalPutBackAndResumesInFull) {
   testing::writeToChild(child, "\x1a");
   ASSERT_TRUE(testing::readUntil(
       child,
-      [&](const std::string& output) {
-        return endsRestored(output) && testing::processState(job) == 'T';
+      [&](const std::string&) {
+        return testing::terminalPutBack(child.everything, child.columns, child.rows) &&
+               testing::processState(job) == 'T';
       },
       5s))
       << "state " << testing::processState(job);
@@ -699,8 +702,7 @@ TEST(TerminalPresenter, SynchronizedOutputIsClosedOncePerFrameAndNeverAgain) {
   EXPECT_EQ(screen.faults(), "");
   EXPECT_GT(screen.framesEnded(), 10);
   EXPECT_FALSE(screen.synchronizing());
-  EXPECT_TRUE(child.output.ends_with(terminalLeaveSequence));
-  EXPECT_EQ(terminalLeaveSequence.find(endSynchronizedOutput), std::string::npos);
+  EXPECT_TRUE(leftAsFound(child));
 }
 
 // A frame's picture for the slow link: its number as text at the top left,

@@ -77,8 +77,11 @@ inline TerminalPersona kittyTerminal() {
 struct PtyChild {
   pid_t pid = -1;
   int master = -1;
-  std::string output;         // everything read from the terminal so far
+  std::string output;         // what was read from the terminal since it was last cleared
+  std::string everything;     // all it ever read, for what the terminal was left with
   termios before{};           // the terminal's modes before the child ran
+  int columns = 0;            // its size when the child started
+  int rows = 0;
   int report = -1;            // read end of a pipe the child may write to
   std::optional<int> status;  // the wait status, once it has ended
   rusage usage{};             // the child's resource use, once it has ended
@@ -97,7 +100,10 @@ struct PtyChild {
     std::swap(pid, other.pid);
     std::swap(master, other.master);
     std::swap(output, other.output);
+    std::swap(everything, other.everything);
     std::swap(before, other.before);
+    std::swap(columns, other.columns);
+    std::swap(rows, other.rows);
     std::swap(report, other.report);
     std::swap(status, other.status);
     std::swap(usage, other.usage);
@@ -142,6 +148,8 @@ inline PtyChild startInPty(int columns, int rows, const std::function<int(int re
                            const TerminalPersona& persona = {}) {
   PtyChild child;
   child.persona = persona;
+  child.columns = columns;
+  child.rows = rows;
   int go[2];
   int report[2];
   if (pipe(go) != 0 || pipe(report) != 0) return child;
@@ -339,6 +347,7 @@ inline bool readUntil(PtyChild& child, const std::function<bool(const std::strin
                                                          child.persona.outputBytesPerSecond));
     if (n > 0) {
       child.output.append(buffer, static_cast<std::size_t>(n));
+      child.everything.append(buffer, static_cast<std::size_t>(n));
       answerQueries(child);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
       return done(child.output);  // slave closed

@@ -1,4 +1,4 @@
-#include "platform/time_zone.h"
+#include "program/time_zone.h"
 
 #include <cctype>
 #include <cstdlib>
