@@ -176,11 +176,26 @@ TEST_F(TerminalEmulator, KittyShowsTheImageExactly) {
   needs("kitty");
   const Picture picture = firstPicture();
   std::vector<std::string> command = testing::kittyCommand(backgroundName, 1000, 800);
+  // The chart starts once kitty shows its window: a kitty still starting up
+  // on a busy machine answers the chart's questions after it has stopped
+  // waiting for them, and gets the character picture, as it should.
+  const std::string go = folder_ + "/go";
+  for (const char* part : {"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done; exec \"$@\""})
+    command.push_back(part);
+  command.push_back(go);
   for (const std::string& part : chartCommand(snapshot_)) command.push_back(part);
   auto env = environment();
   env.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
   env.push_back({"KITTY_CONFIG_DIRECTORY", folder_});
   Process terminal(command, env);
+  ASSERT_EQ(untilShown(
+                *display_,
+                [](const RgbImage& shot) {
+                  return testing::shownOn(shot, terminalBackground) ? "" : "no kitty yet";
+                },
+                30s),
+            "");
+  std::ofstream{go};
   EXPECT_EQ(
       untilShown(
           *display_, [&](const RgbImage& shot) { return imageDifference(shot, picture, 0); }, 30s),
