@@ -284,6 +284,25 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
+// Where every colour is among the changes, none is left to mark the pixels
+// that stay: those between the changes are stored as they are, the bright
+// ones (8 to 15) among them.
+TEST(RecordedFrames, EveryColourChangedKeepsThePixelsBetweenAsTheyAre) {
+  const Picture before = noise();
+  Picture after = before;
+  int x = 100;
+  for (int colour = 0; colour < 16; ++colour, ++x) {
+    while (before.at(x, 20) == colour) ++x;
+    after.at(x, 20) = static_cast<std::uint8_t>(colour);
+  }
+  after.at(400, 150) = static_cast<std::uint8_t>((before.at(400, 150) + 1) % 16);
+  const auto gif = testing::readGifBytes(record({before, after}, 30));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 2u);
+  EXPECT_TRUE(gif->frames[0].picture == before);
+  EXPECT_TRUE(gif->frames[1].picture == after);
+}
+
 TEST(SlowPace, SplitsADelayLongerThanAGifCanHoldIntoUnchangedImages) {
   const std::vector<Picture> pictures = chartPictures(3);
   const struct {
