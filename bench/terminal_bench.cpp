@@ -12,7 +12,7 @@
 #include "present/terminal/cells.h"
 #include "present/terminal/image_layout.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/sixel.h"
 #include "tests/support/chart_turn.h"
 #include "tests/support/started_chart.h"
@@ -30,7 +30,7 @@ void BM_TerminalFrame(benchmark::State& state) {
   const auto& pictures = turnPictures();
   const CellMapper mapper(state.range(0) != 0 ? Charset::sextants
                                               : Charset::quadrants);
-  FrameEncoder encoder({ColourDepth::ansi16, true});
+  CellEncoder encoder({ColourDepth::ansi16, true});
   CellGrid cells;
   std::string out;
   std::size_t frame = 0;
@@ -63,7 +63,7 @@ void BM_TerminalIdleFrame(benchmark::State& state) {
   testing::StartedChart chart(43200, "06-21-2025");
   chart.io.keepTones = false;
   const CellMapper mapper(Charset::quadrants);
-  FrameEncoder encoder({ColourDepth::palette256, true});
+  CellEncoder encoder({ColourDepth::palette256, true});
   CellGrid cells;
   Picture mapped = chart.picture();
   mapper.map(mapped, cells);
@@ -95,7 +95,7 @@ void BM_TerminalBytes(benchmark::State& state) {
   std::vector<double> bytes;
   double fullRepaint = 0;
   for (auto _ : state) {
-    FrameEncoder encoder({ColourDepth::ansi16, true});
+    CellEncoder encoder({ColourDepth::ansi16, true});
     CellGrid cells;
     std::string out;
     mapper.map(pictures.back(), cells);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "present/terminal/cells.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/output_flow.h"
 #include "tests/support/chart_turn.h"
 
@@ -34,7 +34,7 @@ void BM_TerminalLink(benchmark::State& state) {
   for (auto _ : state) {
     OutputFlow flow(true);
     flow.noteRoundTrip(roundTrip);
-    FrameEncoder encoder({ColourDepth::ansi16, true});
+    CellEncoder encoder({ColourDepth::ansi16, true});
     CellGrid cells;
     std::string out;
     std::deque<std::pair<Clock::time_point, Clock::time_point>> onTheirWay;  // sent, answered

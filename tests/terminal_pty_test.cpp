@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/frame_loop.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/session.h"
 #include "tests/support/files.h"
 #include "tests/support/picture_text.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/session.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"

@@ -10,7 +10,7 @@
 
 #include "present/terminal/image_layout.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/sixel.h"
 #include "tests/support/chart_turn.h"
 #include "tests/support/terminal_screen.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/row_run_png.h"
 
 namespace pelmorin {

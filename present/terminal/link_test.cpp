@@ -16,7 +16,7 @@
 #include <termios.h>
 
 #include "platform/picture.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"

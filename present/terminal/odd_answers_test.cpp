@@ -11,7 +11,7 @@
 
 #include <sys/wait.h>
 
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"
 #include "tests/support/pty_harness.h"

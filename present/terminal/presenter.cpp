@@ -17,7 +17,7 @@
 #include "present/terminal/image_layout.h"
 #include "present/terminal/keys.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/output_flow.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/probe.h"
@@ -325,7 +325,7 @@ class TerminalPresenter final : public Presenter {
   TerminalChoice choice_;
   Mode mode_ = Mode::cells;
   std::optional<CellMapper> mapper_;
-  std::optional<FrameEncoder> cellEncoder_;
+  std::optional<CellEncoder> cellEncoder_;
   KittyEncoder kitty_;
   SixelEncoder sixel_;
   OutputFlow flow_{false};

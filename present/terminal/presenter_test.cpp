@@ -18,7 +18,7 @@
 #include "platform/screen.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"

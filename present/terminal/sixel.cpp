@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 
 namespace pelmorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +57,12 @@ class Encoder : public ::testing::Test {
   }
   TerminalCell& at(int column, int row) { return cells_[row * textColumns + column]; }
 
-  std::optional<FrameEncoder> encoder_;
+  std::optional<CellEncoder> encoder_;
   CellGrid cells_{};
 };
 
 TEST_F(Encoder, FirstFrameClearsAndWritesEveryCellRowByRow) {
-  FrameEncoder fresh({});
+  CellEncoder fresh({});
   at(79, 24) = text('Z', 15);
   std::string out;
   fresh.encode(cells_, out);
@@ -128,7 +128,7 @@ TEST_F(Encoder, TrueColourSetsThePaletteValues) {
 }
 
 TEST_F(Encoder, NoColourLeavesTextInTheDefaultPenButBlocksColoured) {
-  FrameEncoder plain({ColourDepth::ansi16, false});
+  CellEncoder plain({ColourDepth::ansi16, false});
   std::string first;
   plain.encode(cells_, first);
   ASSERT_EQ(first.rfind(cleared, 0), 0u);

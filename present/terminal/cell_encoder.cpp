@@ -1,4 +1,4 @@
-#include "present/terminal/output.h"
+#include "present/terminal/cell_encoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -66,21 +66,21 @@ void appendUtf8(char32_t symbol, std::string& out) {
   }
 }
 
-FrameEncoder::FrameEncoder(EncoderOptions options) : options_(options) {
+CellEncoder::CellEncoder(EncoderOptions options) : options_(options) {
   for (int colour = 0; colour < 16; ++colour) {
     foregroundParameters_[colour] = foregroundParameters(colour, options_.depth);
     backgroundParameters_[colour] = backgroundParameters(colour, options_.depth);
   }
 }
 
-void FrameEncoder::setOrigin(int column, int row) {
+void CellEncoder::setOrigin(int column, int row) {
   if (column == originColumn_ && row == originRow_) return;
   originColumn_ = column;
   originRow_ = row;
   shown_ = false;
 }
 
-void FrameEncoder::encode(const CellGrid& cells, std::string& body, TextRowSet changed) {
+void CellEncoder::encode(const CellGrid& cells, std::string& body, TextRowSet changed) {
   const bool redraw = !shown_;
   if (redraw) {
     body += clearScreenSequence;
@@ -112,11 +112,11 @@ void FrameEncoder::encode(const CellGrid& cells, std::string& body, TextRowSet c
   shown_ = true;
 }
 
-void FrameEncoder::moveTo(int column, int row, std::string& out) {
+void CellEncoder::moveTo(int column, int row, std::string& out) {
   appendMove(originColumn_ + column, originRow_ + row, out);
 }
 
-void FrameEncoder::setPen(const TerminalCell& cell, std::string& out) {
+void CellEncoder::setPen(const TerminalCell& cell, std::string& out) {
   if (options_.depth == ColourDepth::none) {
     // Only reverse video and its end, which every terminal has: the picture
     // in one colour, a cell lit all over as a block of it.

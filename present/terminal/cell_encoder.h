@@ -30,9 +30,9 @@ struct EncoderOptions {
   bool colourText = true;  // false under NO_COLOR: text cells use the default pen
 };
 
-class FrameEncoder {
+class CellEncoder {
  public:
-  explicit FrameEncoder(EncoderOptions options);
+  explicit CellEncoder(EncoderOptions options);
 
   // Appends the bytes that bring the terminal to this frame to `out`;
   // appends nothing when the terminal already shows it. Only the rows in
