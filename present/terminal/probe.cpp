@@ -1,10 +1,7 @@
 #include "present/terminal/probe.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cstdlib>
 
 namespace pelmorin {
@@ -22,11 +19,6 @@ constexpr std::string_view attributesQuery = "\x1b[c";
 constexpr std::string_view sixelGeometryQuery = "\x1b[?2;1;0S";
 // xterm's font, which it tells where its allowFontOps lets it.
 constexpr std::string_view fontQuery = "\x1b]50;?\x07";
-
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string();
-}
 
 bool startsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
@@ -159,26 +151,6 @@ void noteColourAnswer(TerminalAnswers& answers, std::string_view body) {
 
 }  // namespace
 
-TerminalEnvironment readEnvironment() {
-  TerminalEnvironment e;
-  e.term = variable("TERM");
-  e.colorterm = variable("COLORTERM");
-  e.termProgram = variable("TERM_PROGRAM");
-  e.kittyWindow = std::getenv("KITTY_WINDOW_ID") != nullptr;
-  e.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
-  e.vteVersion = std::atoi(variable("VTE_VERSION").c_str());
-  e.noColour = noColourFrom(std::getenv("NO_COLOR"));
-  e.xterm = std::getenv("XTERM_VERSION") != nullptr;
-  e.tmux = std::getenv("TMUX") != nullptr;
-  e.screen = std::getenv("STY") != nullptr;
-  // The user's character set, leaving the program's own locale as it was.
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  std::setlocale(LC_CTYPE, "");
-  e.codeset = nl_langinfo(CODESET);
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return e;
-}
 
 bool cannotPlaceCursor(const TerminalEnvironment& e) { return e.term == "dumb"; }
 

@@ -1,8 +1,8 @@
-// What the terminal can show: read from its environment (TERM, COLORTERM,
-// the locale's character set) and from its own answers to a few queries
-// sent at start-up (device attributes, the graphics query, its cell size, its
-// largest sixel image, the colour it shows for one we set). Pure: the
-// session sends the queries and reads the answers.
+// What the terminal can show, decided from its environment (read by
+// environment.h) and from its own answers to a few queries sent at start-up
+// (device attributes, the graphics query, its cell size, its largest sixel
+// image, the colour it shows for one we set). Pure: the session sends the
+// queries and reads the answers.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,7 @@
 
 #include "present/presenter.h"
 #include "present/terminal/colours.h"
+#include "present/terminal/environment.h"
 #include "present/terminal/keys.h"
 
 namespace pelmorin {
@@ -29,28 +30,6 @@ inline constexpr int largestCell = 256;
 inline constexpr int largestImage = 4096;
 bool isCellSize(PixelSize size);
 
-struct TerminalEnvironment {
-  std::string term;          // TERM
-  std::string colorterm;     // COLORTERM
-  std::string termProgram;   // TERM_PROGRAM
-  std::string codeset;       // the character set of the user's locale (LC_CTYPE)
-  bool kittyWindow = false;  // KITTY_WINDOW_ID is set
-  bool konsole = false;      // KONSOLE_VERSION is set
-  int vteVersion = 0;        // VTE_VERSION
-  bool noColour = false;     // NO_COLOR asks for text without colour
-  bool xterm = false;        // XTERM_VERSION is set: xterm itself
-  bool tmux = false;         // TMUX is set: inside tmux
-  bool screen = false;       // STY is set: inside GNU screen
-  // Whether tmux passes true colour on to the terminal it runs in (its Tc
-  // or RGB feature); nothing when it could not be asked.
-  std::optional<bool> tmuxTrueColour;
-  // The Linux console's font has the half and full blocks; nothing when it
-  // could not be asked.
-  std::optional<bool> consoleFontHasBlocks;
-};
-
-// The environment of this process (the console's font is asked by the session).
-TerminalEnvironment readEnvironment();
 
 // TERM=dumb: no cursor to place, so no chart to draw.
 bool cannotPlaceCursor(const TerminalEnvironment& environment);
