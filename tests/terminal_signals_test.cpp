@@ -19,6 +19,8 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_left.h"
+#include "tests/support/under_emulator.h"
 
 namespace pelmorin {
 namespace {
@@ -28,7 +30,6 @@ using namespace std::chrono_literals;
 using testing::PtyChild;
 
 const std::string frameEnd(endSynchronizedOutput);
-const std::string leaveSequence(terminalLeaveSequence);
 
 // Becomes the chart on a fixed moment in a plain UTF-8 xterm, these
 // variables set on top.
@@ -42,13 +43,20 @@ int execChart(std::vector<std::string> options, const testing::Environment& envi
   return testing::execChart(options, environment);
 }
 
-// The modes the chart found, and the screen left with the leave sequence last.
+// What the chart wrote, without the line qemu's user-mode emulator writes
+// on the terminal when the program it runs dies of a signal that dumps core.
+std::string writtenByTheChart(const PtyChild& chart) {
+  std::string written = chart.everything;
+  if (!testing::underEmulator()) return written;
+  const std::size_t report = written.rfind("qemu: uncaught target signal ");
+  if (report != std::string::npos && written.ends_with("\r\n")) written.erase(report);
+  return written;
+}
+
+// The modes the chart found, and the screen as a terminal shows it.
 void expectTerminalPutBack(PtyChild& chart) {
   EXPECT_TRUE(testing::sameModes(testing::modesNow(chart), chart.before)) << "modes not put back";
-  EXPECT_TRUE(chart.output.ends_with(leaveSequence))
-      << "ends with: "
-      << ::testing::PrintToString(chart.output.substr(chart.output.size() -
-                                                      std::min<std::size_t>(chart.output.size(), 40)));
+  EXPECT_TRUE(testing::leftAsFound(writtenByTheChart(chart), chart.columns, chart.rows));
 }
 
 void expectEndedBy(const std::optional<int>& status, int signal) {
@@ -71,6 +79,8 @@ testing::TerminalPersona quietTerminal() {
 
 TEST_P(SignalWithoutAHandler, PutsTheTerminalBackThenEndsByThatSignal) {
   const int signal = GetParam();
+  if (signal == SIGRTMAX && testing::underEmulator())
+    GTEST_SKIP() << "qemu's user-mode emulator keeps the last real-time signal for itself";
   PtyChild chart =
       testing::startInPty(100, 30, [](int) { return execChart({}); }, quietTerminal());
   ASSERT_GT(chart.pid, 0);

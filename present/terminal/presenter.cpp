@@ -361,9 +361,11 @@ std::unique_ptr<Presenter> openTerminalPresenter(const PresenterOptions& options
             "use --display=window, or --display=headless with --snapshot";
     return nullptr;
   }
-  if (environment.tmux) environment.tmuxTrueColour = tmuxHasTrueColour();
   auto session = TerminalSession::open(error);
   if (!session) return nullptr;
+  // Asked with the terminal already ours: a key typed while tmux answers is
+  // kept for the chart, not echoed onto the shell's screen.
+  if (environment.tmux) environment.tmuxTrueColour = tmuxHasTrueColour();
   if (isLinuxConsole(environment))
     environment.consoleFontHasBlocks = consoleFontHasBlocks(STDIN_FILENO);
   return std::make_unique<TerminalPresenter>(std::move(session), options, environment);
