@@ -41,5 +41,7 @@ chart=$tmp/deb/usr/bin/pelmorin-chart
   --frames=300 --snapshot="$tmp/chart.png" || fail "the packed chart does not run under $qemu"
 cmp -s "$tmp/chart.png" "$src/docs/chart.png" || fail "the packed chart draws another picture"
 
-lintian --fail-on error "$deb" || fail "lintian reports errors"
+! readelf -S "$chart" | grep -Eq '\.(symtab|comment)' ||
+  fail "the packed binary is not stripped of its symbols and .comment"
+"$src/tests/lintian_check.sh" "$deb" || fail "lintian refuses the package"
 echo "cross package ok: $(basename "$deb")"
