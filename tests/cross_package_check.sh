@@ -30,9 +30,11 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
   fail "labelled $(dpkg-deb -f "$deb" Architecture), not $arch"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libx11-6 libstdc++6; do
+for library in libc6 libsdl2-2.0-0 libpng16-16 libx11-6 libstdc++6; do
   echo "$depends" | grep -q "$library" || fail "Depends does not name $library: $depends"
 done
+# The recording writes its GIF itself: giflib is for the tests alone.
+if echo "$depends" | grep -q libgif; then fail "Depends names giflib, which the chart does not use: $depends"; fi
 echo "   $(basename "$deb"): Depends: $depends"
 
 dpkg-deb -x "$deb" "$tmp/deb"

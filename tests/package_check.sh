@@ -119,6 +119,7 @@ gzip -dc "$packed_page" | cmp -s - "$src/packaging/pelmorin-chart.6" ||
 dpkg-deb -f "$deb" Recommends | grep -qw hicolor-icon-theme ||
   fail "Recommends does not name hicolor-icon-theme, the icons' theme"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "Depends does not name SDL: dpkg-shlibdeps did not run"
+! dpkg-deb -f "$deb" Depends | grep -q libgif || fail "Depends names giflib, which only the tests use"
 
 step "lintian"
 "$src/tests/lintian_check.sh" "$deb" || fail "lintian refuses the package"
