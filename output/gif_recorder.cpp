@@ -209,8 +209,8 @@ bool GifRecorder::finish(std::string& error) {
     writeFrame(latest_, held_.firstFrame, frames);
   }
   holding_ = false;
-  static const std::vector<unsigned char> trailer = {0x3b};
-  write(trailer);
+  bytes_.assign(1, 0x3b);  // the GIF's end
+  write(bytes_);
   started_ = false;
   if (failure_.empty() && std::fflush(file_) != 0) failure_ = std::strerror(errno ? errno : EIO);
   file_ = nullptr;

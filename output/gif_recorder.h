@@ -2,9 +2,10 @@
 // 640 x 200 pixels, the 16 colours, looping. After the first, a frame stores
 // only the rectangle that changed since the frame before it, its unchanged
 // pixels transparent, in codes no wider than the colours it uses need, so
-// that a recording stays small; nothing but the last pictures is held, however long
-// it runs. Each frame is one image: browsers show every image of a GIF for
-// at least a tenth of a second, so a frame of several would play slowly.
+// that a recording stays small; nothing but the last pictures is held,
+// however long it runs. Each frame is one image: browsers play every image
+// of a GIF as a frame of its own and stretch one of under 2 hundredths to
+// 10, so a frame made of several would play slowly, its parts one by one.
 //
 // Frames are timed and joined by RecordingPace. A joined group shows its
 // last frame, and a group cut short by the end of the run that would last
@@ -66,7 +67,7 @@ class GifRecorder {
   Picture canvas_{};  // what a viewer shows after the images written
   Held held_{};       // the last whole group, until its length is sure
   bool holding_ = false;
-  Picture latest_{};                  // the last frame of an unfinished group
+  Picture latest_{};                    // the last frame of an unfinished group
   std::vector<unsigned char> numbers_;  // the rectangle's colour numbers, row by row
   std::vector<std::uint16_t> strings_;  // the LZW strings' codes, a row of 16 for each
   std::vector<unsigned char> bytes_;    // what is being written

@@ -296,10 +296,9 @@ std::size_t giflibCodeBytes(const testing::GifFrame& image, int minimumBits) {
   GifFileType* gif = EGifOpen(&bytes, append, &error);
   if (gif == nullptr) return 0;
   ColorMapObject* colours = GifMakeMapObject(1 << minimumBits, nullptr);
-  bool written =
-      colours != nullptr &&
-      EGifPutScreenDesc(gif, image.width, image.height, 8, 0, colours) == GIF_OK &&
-      EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
+  bool written = colours != nullptr &&
+                 EGifPutScreenDesc(gif, image.width, image.height, 8, 0, colours) == GIF_OK &&
+                 EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
   for (int y = 0; y < image.height && written; ++y) {
     std::vector<GifPixelType> row(image.raster.begin() + y * image.width,
                                   image.raster.begin() + (y + 1) * image.width);
