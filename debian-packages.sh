@@ -1,8 +1,9 @@
 # The Debian packages the chart needs, by what they are needed for; read by
 # chart.sh (which installs what a command needs when it is missing) and by
 # .ci/run (which installs them all).
-# The release build makes the tests too, so GoogleTest is part of building.
-build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
+# The release build makes the tests too, so GoogleTest is part of building;
+# dpkg-buildflags (dpkg-dev) gives it Debian's hardening flags.
+build_packages="cmake g++ make pkg-config dpkg-dev libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
 # xterm, kitty and a bitmap font with the block symbols: the terminal tests
 # photograph the chart in them, in tmux and GNU screen too; Firefox, a second
 # engine for the page.

@@ -52,11 +52,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The menu finds the icon in the hicolor theme, which a desktop seldom lacks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS hicolor-icon-theme)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PRE_BUILD_SCRIPTS ${PELMORIN_PACKAGING_DIR}/compress-for-debian.cmake)
-# Read by that script, which runs inside cpack and sees only CPACK_ variables.
+set(CPACK_PRE_BUILD_SCRIPTS ${PELMORIN_PACKAGING_DIR}/compress-for-debian.cmake
+  ${PELMORIN_PACKAGING_DIR}/strip-for-debian.cmake)
+# Read by those scripts, which run inside cpack and see only CPACK_ variables;
+# a cross build's strip is the target's.
+set(CPACK_PELMORIN_STRIP ${CMAKE_STRIP})
 set(CPACK_PELMORIN_CHANGELOG ${PELMORIN_PACKAGING_DIR}/changelog.Debian)
 set(CPACK_PELMORIN_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_PELMORIN_DOCDIR ${CMAKE_INSTALL_DOCDIR})

@@ -1,16 +1,11 @@
 #include "output/gif_recorder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace pelmorin {
 namespace {
-
-// A pixel of the rectangle that is the same as in the frame before.
-constexpr unsigned char unchanged = 16;
 
 struct Rectangle {
   int left = 0, top = 0, width = 1, height = 1;
@@ -42,6 +37,100 @@ Rectangle changedRectangle(const Picture& before, const Picture& after) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
+template <std::size_t n>
+void putBytes(std::vector<unsigned char>& out, const unsigned char (&bytes)[n]) {
+  for (const unsigned char byte : bytes) out.push_back(byte);
+}
+
+void putShort(std::vector<unsigned char>& out, int value) {
+  out.push_back(static_cast<unsigned char>(value & 255));
+  out.push_back(static_cast<unsigned char>(value >> 8 & 255));
+}
+
+constexpr int mostCodes = 4096;  // GIF's 12-bit codes
+constexpr int rowOfCodes = 16;   // a string's longer strings, by their last colour
+
+// The codes, packed from the lowest bit up into sub-blocks of 255 bytes at
+// most, as a GIF's image data is.
+class CodeWriter {
+ public:
+  explicit CodeWriter(std::vector<unsigned char>& out) : out_(out) { startBlock(); }
+  void put(unsigned code, int width) {
+    bits_ |= static_cast<std::uint64_t>(code) << count_;
+    count_ += width;
+    while (count_ >= 8) {
+      putByte(static_cast<unsigned char>(bits_));
+      bits_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  void end() {
+    if (count_ > 0) putByte(static_cast<unsigned char>(bits_));
+    if (out_.size() - block_ == 1) out_.pop_back();  // no empty sub-block before the end
+    else out_[block_] = static_cast<unsigned char>(out_.size() - block_ - 1);
+    out_.push_back(0);
+  }
+
+ private:
+  void startBlock() {
+    block_ = out_.size();
+    out_.push_back(0);
+  }
+  void putByte(unsigned char byte) {
+    out_.push_back(byte);
+    if (out_.size() - block_ == 256) {
+      out_[block_] = 255;
+      startBlock();
+    }
+  }
+  std::vector<unsigned char>& out_;
+  std::size_t block_ = 0;
+  std::uint64_t bits_ = 0;
+  int count_ = 0;
+};
+
+// The LZW data of `count` colour numbers, all under 2^minimumBits: at each
+// code the longest string the dictionary holds, the dictionary growing as a
+// decoder's does, cleared when it is full.
+void appendLzw(const unsigned char* pixels, std::size_t count, int minimumBits,
+               std::vector<std::uint16_t>& strings,  // empty, and left so
+               std::vector<unsigned char>& out) {
+  const unsigned clear = 1u << minimumBits, endCode = clear + 1;
+  out.push_back(static_cast<unsigned char>(minimumBits));
+  CodeWriter writer(out);
+  int width = minimumBits + 1;
+  unsigned next = clear + 2;
+  writer.put(clear, width);
+  unsigned string = pixels[0];
+  for (std::size_t at = 1; at < count; ++at) {
+    std::uint16_t& longer = strings[static_cast<std::size_t>(string) * rowOfCodes + pixels[at]];
+    if (longer != 0) {
+      string = longer;
+      continue;
+    }
+    writer.put(string, width);
+    // A decoder adds the string it now knows on reading the next code, which
+    // it reads a bit wider once its dictionary fills the width. At 4,095
+    // strings both start again, where giflib's encoder does, for the
+    // strictest decoders.
+    if (next == 1u << width) ++width;
+    if (next == mostCodes - 1) {
+      writer.put(clear, width);
+      std::fill_n(strings.begin(), static_cast<std::size_t>(next) * rowOfCodes, 0);
+      width = minimumBits + 1;
+      next = clear + 2;
+    } else {
+      longer = static_cast<std::uint16_t>(next++);
+    }
+    string = pixels[at];
+  }
+  writer.put(string, width);
+  if (next == 1u << width) ++width;
+  writer.put(endCode, width);
+  writer.end();
+  std::fill_n(strings.begin(), static_cast<std::size_t>(next) * rowOfCodes, 0);
+}
+
 }  // namespace
 
 bool GifRecorder::start(std::FILE* file, double framesPerSecond, std::string& error) {
@@ -52,37 +141,30 @@ bool GifRecorder::start(std::FILE* file, double framesPerSecond, std::string& er
   anyImage_ = false;
   holding_ = false;
   failure_.clear();
-  writeErrno_ = 0;
-  line_.resize(static_cast<std::size_t>(screenWidth) * screenHeight);
+  started_ = true;
+  const std::size_t pixels = static_cast<std::size_t>(screenWidth) * screenHeight;
+  numbers_.resize(pixels);
+  strings_.assign(static_cast<std::size_t>(mostCodes) * rowOfCodes, 0);
 
-  int openError = 0;
-  gif_ = EGifOpen(this, writeBytes, &openError);
-  if (gif_ == nullptr) {
-    error = GifErrorString(openError);
-    return false;
-  }
-  EGifSetGifVersion(gif_, true);  // for the delays, the transparency and the loop
-  ColorMapObject* colours = GifMakeMapObject(static_cast<int>(paletteRgb.size()), nullptr);
-  if (colours == nullptr) {
-    error = GifErrorString(E_GIF_ERR_NOT_ENOUGH_MEM);
-    abandon();
-    return false;
-  }
-  for (std::size_t i = 0; i < paletteRgb.size(); ++i)
-    colours->Colors[i] = {static_cast<GifByteType>(paletteRgb[i] >> 16),
-                          static_cast<GifByteType>(paletteRgb[i] >> 8),
-                          static_cast<GifByteType>(paletteRgb[i])};
-  bool written = EGifPutScreenDesc(gif_, screenWidth, screenHeight, 8, 0, colours) == GIF_OK;
-  GifFreeMapObject(colours);
+  // GIF89a, for the delays, the transparency and the loop; the 16 colours as
+  // the one table, of 8 bits a primary.
+  static const unsigned char version[] = {'G', 'I', 'F', '8', '9', 'a'};
+  bytes_.clear();
+  putBytes(bytes_, version);
+  putShort(bytes_, screenWidth);
+  putShort(bytes_, screenHeight);
+  static_assert(paletteRgb.size() == 16);
+  bytes_.push_back(0x80 | 7 << 4 | 3);  // a table of 2^(3+1) colours
+  bytes_.push_back(0);                  // the background, colour 0
+  bytes_.push_back(0);                  // square pixels, as far as a GIF knows
+  for (const std::uint32_t rgb : paletteRgb)
+    for (const int shift : {16, 8, 0}) bytes_.push_back(static_cast<unsigned char>(rgb >> shift));
   // The application block that browsers read as "loop forever" (count 0).
-  static const GifByteType loopName[] = "NETSCAPE2.0";
-  static const GifByteType loopForever[] = {1, 0, 0};
-  written = written && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-            EGifPutExtensionBlock(gif_, 11, loopName) == GIF_OK &&
-            EGifPutExtensionBlock(gif_, sizeof loopForever, loopForever) == GIF_OK &&
-            EGifPutExtensionTrailer(gif_) == GIF_OK;
-  if (!written) {
-    noteFailure(gif_->Error);
+  static const unsigned char loop[] = {0x21, 0xff, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                       'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+  putBytes(bytes_, loop);
+  write(bytes_);
+  if (!failure_.empty()) {
     error = failure_;
     abandon();
     return false;
@@ -92,7 +174,7 @@ bool GifRecorder::start(std::FILE* file, double framesPerSecond, std::string& er
 
 void GifRecorder::addFrame(const Picture& picture) {
   const long long frame = framesAdded_++;
-  if (gif_ == nullptr || !failure_.empty()) return;
+  if (!started_ || !failure_.empty()) return;
   const long long joined = pace_.framesJoined();
   if ((frame + 1) % joined != 0) {
     latest_ = picture;
@@ -105,7 +187,7 @@ void GifRecorder::addFrame(const Picture& picture) {
 }
 
 bool GifRecorder::finish(std::string& error) {
-  if (gif_ == nullptr) {
+  if (!started_) {
     error = "the recording was never started";
     return false;
   }
@@ -127,9 +209,9 @@ bool GifRecorder::finish(std::string& error) {
     writeFrame(latest_, held_.firstFrame, frames);
   }
   holding_ = false;
-  int closeError = 0;
-  if (EGifCloseFile(gif_, &closeError) != GIF_OK) noteFailure(closeError);
-  gif_ = nullptr;
+  bytes_.assign(1, 0x3b);  // the GIF's end
+  write(bytes_);
+  started_ = false;
   if (failure_.empty() && std::fflush(file_) != 0) failure_ = std::strerror(errno ? errno : EIO);
   file_ = nullptr;
   if (failure_.empty()) return true;
@@ -155,85 +237,68 @@ void GifRecorder::putImage(const Picture& picture, long long delay) {
   if (!failure_.empty()) return;
   const Rectangle r =
       anyImage_ ? changedRectangle(canvas_, picture) : Rectangle{0, 0, screenWidth, screenHeight};
-  // The rectangle's pixels, and the colours its changed pixels need.
+  // The colours the changed pixels need.
   unsigned used = 0;
-  unsigned char* out = line_.data();
   for (int y = r.top; y < r.top + r.height; ++y) {
     const std::uint8_t* was = &canvas_.pixels[y * screenWidth + r.left];
     const std::uint8_t* is = &picture.pixels[y * screenWidth + r.left];
-    for (int x = 0; x < r.width; ++x) {
-      const unsigned char colour = is[x] & 15;
-      const bool same = anyImage_ && was[x] == is[x];
-      out[x] = same ? unchanged : colour;
-      used |= same ? 0u : 1u << colour;
-    }
+    for (int x = 0; x < r.width; ++x)
+      used |= anyImage_ && was[x] == is[x] ? 0u : 1u << (is[x] & 15);
+  }
+  // The unchanged pixels may take a colour number no changed one uses, made
+  // transparent: the lowest, so that the codes start as narrow as they can.
+  int transparent = -1;
+  if (anyImage_)
+    for (int colour = 0; colour < 16 && transparent < 0; ++colour)
+      if ((used >> colour & 1) == 0) transparent = colour;
+  const unsigned numbers = used | (transparent >= 0 ? 1u << transparent : 0u);
+  int highest = 15;
+  while (highest > 0 && (numbers >> highest & 1) == 0) --highest;
+  int minimumBits = 2;
+  while (highest >> minimumBits != 0) ++minimumBits;
+  // The rectangle's pixels: an unchanged one transparent, runs of which
+  // are what an LZW code packs best, unless every colour changed somewhere.
+  unsigned char* out = numbers_.data();
+  for (int y = r.top; y < r.top + r.height; ++y) {
+    const std::uint8_t* was = &canvas_.pixels[y * screenWidth + r.left];
+    const std::uint8_t* is = &picture.pixels[y * screenWidth + r.left];
+    for (int x = 0; x < r.width; ++x)
+      out[x] = transparent >= 0 && was[x] == is[x] ? static_cast<unsigned char>(transparent)
+                                                   : static_cast<unsigned char>(is[x] & 15);
     out += r.width;
   }
-  // The unchanged pixels take a colour number no changed one uses, made
-  // transparent; runs of them are what an LZW code packs best.
-  int transparent = NO_TRANSPARENT_COLOR;
-  for (int colour = 15; colour >= 0 && anyImage_; --colour) {
-    if ((used >> colour & 1) == 0) {
-      transparent = colour;
-      break;
-    }
-  }
-  const std::size_t count = static_cast<std::size_t>(r.width) * r.height;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (line_[i] != unchanged) continue;
-    if (transparent != NO_TRANSPARENT_COLOR) {
-      line_[i] = static_cast<unsigned char>(transparent);
-    } else {
-      // Every colour changed somewhere: the old pixel is written as it is.
-      const int x = r.left + static_cast<int>(i % r.width),
-                y = r.top + static_cast<int>(i / r.width);
-      line_[i] = canvas_.at(x, y) & 15;
-    }
-  }
 
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delay);
-  control.TransparentColor = transparent;
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  bool written =
-      EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
-      EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, nullptr) == GIF_OK;
-  for (int row = 0; row < r.height && written; ++row)
-    written = EGifPutLine(gif_, &line_[static_cast<std::size_t>(row) * r.width], r.width) == GIF_OK;
-  if (!written) {
-    noteFailure(gif_->Error);
-    return;
-  }
+  bytes_.clear();
+  // The graphic control block: the delay, drawn over what is shown, and the
+  // transparent colour if any.
+  static const unsigned char control[] = {0x21, 0xf9, 4};
+  putBytes(bytes_, control);
+  bytes_.push_back(static_cast<unsigned char>(1 << 2 | (transparent >= 0 ? 1 : 0)));
+  putShort(bytes_, static_cast<int>(delay));
+  bytes_.push_back(static_cast<unsigned char>(transparent >= 0 ? transparent : 0));
+  bytes_.push_back(0);
+  bytes_.push_back(0x2c);
+  for (const int value : {r.left, r.top, r.width, r.height}) putShort(bytes_, value);
+  bytes_.push_back(0);  // the one colour table, not interlaced
+  appendLzw(numbers_.data(), static_cast<std::size_t>(r.width) * r.height, minimumBits, strings_,
+            bytes_);
+  write(bytes_);
+  if (!failure_.empty()) return;
   for (int y = r.top; y < r.top + r.height; ++y)
     std::memcpy(&canvas_.pixels[y * screenWidth + r.left],
                 &picture.pixels[y * screenWidth + r.left], r.width);
   anyImage_ = true;
 }
 
-void GifRecorder::noteFailure(int gifError) {
-  if (!failure_.empty()) return;
-  if (writeErrno_ != 0) failure_ = std::strerror(writeErrno_);
-  else failure_ = GifErrorString(gifError);
+void GifRecorder::write(const std::vector<unsigned char>& bytes) {
+  if (!failure_.empty() || file_ == nullptr) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    failure_ = std::strerror(errno ? errno : EIO);
 }
 
 void GifRecorder::abandon() {
-  if (gif_ == nullptr) return;
-  file_ = nullptr;  // the GIF's end is not written to a file given up
-  int closeError = 0;
-  EGifCloseFile(gif_, &closeError);
-  gif_ = nullptr;
-}
-
-int GifRecorder::writeBytes(GifFileType* gif, const unsigned char* bytes, int count) {
-  auto* self = static_cast<GifRecorder*>(gif->UserData);
-  if (self->file_ == nullptr) return count;
-  const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(count), self->file_);
-  if (written != static_cast<std::size_t>(count) && self->writeErrno_ == 0)
-    self->writeErrno_ = errno ? errno : EIO;
-  return static_cast<int>(written);
+  started_ = false;
+  file_ = nullptr;  // nothing more is written to a file given up
 }
 
 }  // namespace pelmorin

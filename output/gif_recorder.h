@@ -1,8 +1,11 @@
 // The frames the chart shows as an animated GIF, encoded as they come: the
 // 640 x 200 pixels, the 16 colours, looping. After the first, a frame stores
 // only the rectangle that changed since the frame before it, its unchanged
-// pixels transparent, so that a recording stays small; nothing but the last
-// pictures is held, however long it runs.
+// pixels transparent, in codes no wider than the colours it uses need, so
+// that a recording stays small; nothing but the last pictures is held,
+// however long it runs. Each frame is one image: browsers play every image
+// of a GIF as a frame of its own and stretch one of under 2 hundredths to
+// 10, so a frame made of several would play slowly, its parts one by one.
 //
 // Frames are timed and joined by RecordingPace. A joined group shows its
 // last frame, and a group cut short by the end of the run that would last
@@ -10,14 +13,13 @@
 // with the last picture shown.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/picture.h"
 #include "output/recording_pace.h"
-
-struct GifFileType;
 
 namespace pelmorin {
 
@@ -54,11 +56,10 @@ class GifRecorder {
 
   void writeFrame(const Picture& picture, long long firstFrame, long long endFrame);
   void putImage(const Picture& picture, long long delay);
-  void noteFailure(int gifError);
+  void write(const std::vector<unsigned char>& bytes);
   void abandon();
-  static int writeBytes(GifFileType* gif, const unsigned char* bytes, int count);
 
-  GifFileType* gif_ = nullptr;
+  bool started_ = false;
   std::FILE* file_ = nullptr;
   RecordingPace pace_{0};
   long long framesAdded_ = 0;
@@ -66,10 +67,11 @@ class GifRecorder {
   Picture canvas_{};  // what a viewer shows after the images written
   Held held_{};       // the last whole group, until its length is sure
   bool holding_ = false;
-  Picture latest_{};                 // the last frame of an unfinished group
-  std::vector<unsigned char> line_;  // the rectangle's pixels, row by row
+  Picture latest_{};                    // the last frame of an unfinished group
+  std::vector<unsigned char> numbers_;  // the rectangle's colour numbers, row by row
+  std::vector<std::uint16_t> strings_;  // the LZW strings' codes, a row of 16 for each
+  std::vector<unsigned char> bytes_;    // what is being written
   std::string failure_;
-  int writeErrno_ = 0;
 };
 
 }  // namespace pelmorin

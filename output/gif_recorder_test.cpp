@@ -219,10 +219,10 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
-Picture noise() {
+Picture noise(unsigned colours = 16) {
   Picture picture;
   std::mt19937 random(7);
-  for (auto& pixel : picture.pixels) pixel = static_cast<std::uint8_t>(random() % 16);
+  for (auto& pixel : picture.pixels) pixel = static_cast<std::uint8_t>(random() % colours);
   return picture;
 }
 
@@ -284,11 +284,88 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format on
     [](const auto& test) { return std::string(test.param.name); });
 
+// The bytes giflib's own encoder makes of an image's colour numbers at the
+// same minimum code size: what the recorder's codes are held to.
+std::size_t giflibCodeBytes(const testing::GifFrame& image, int minimumBits) {
+  std::string bytes;
+  const OutputFunc append = [](GifFileType* gif, const GifByteType* data, int count) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), count);
+    return count;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, append, &error);
+  if (gif == nullptr) return 0;
+  ColorMapObject* colours = GifMakeMapObject(1 << minimumBits, nullptr);
+  bool written = colours != nullptr &&
+                 EGifPutScreenDesc(gif, image.width, image.height, 8, 0, colours) == GIF_OK &&
+                 EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
+  for (int y = 0; y < image.height && written; ++y) {
+    std::vector<GifPixelType> row(image.raster.begin() + y * image.width,
+                                  image.raster.begin() + (y + 1) * image.width);
+    written = EGifPutLine(gif, row.data(), image.width) == GIF_OK;
+  }
+  GifFreeMapObject(colours);
+  EGifCloseFile(gif, &error);
+  const auto images = testing::imageCodes(bytes);
+  return written && images.size() == 1 ? images[0].bytes : 0;
+}
+
+struct CodeSizeCase {
+  const char* name;
+  unsigned colours;  // of the first picture's noise
+  std::function<void(Picture&)> change;
+  int firstBits, changeBits;  // the images' minimum code sizes
+};
+
+void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
+
+class CodeSizes : public ::testing::TestWithParam<CodeSizeCase> {};
+
+TEST_P(CodeSizes, FitTheColourNumbersOfEachImageAndPackAtLeastAsTightlyAsGiflib) {
+  const CodeSizeCase& c = GetParam();
+  const Picture before = noise(c.colours);
+  Picture after = before;
+  c.change(after);
+  const std::string bytes = record({before, after}, 30);
+  const auto gif = testing::readGifBytes(bytes);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 2u);
+  EXPECT_TRUE(gif->frames[0].picture == before);
+  EXPECT_TRUE(gif->frames[1].picture == after);
+  const auto codes = testing::imageCodes(bytes);
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[0].minimumBits, c.firstBits);
+  EXPECT_EQ(codes[1].minimumBits, c.changeBits);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LE(codes[i].bytes, giflibCodeBytes(gif->frames[i], codes[i].minimumBits))
+        << "image " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, CodeSizes,
+    // clang-format off
+    ::testing::Values(
+        // The whole first picture, 128,000 pixels of noise, fills the
+        // dictionary many times over: at each width it is cleared and grows anew.
+        CodeSizeCase{"fourColoursAllTheWay", 4,  [](Picture& p) { fill(p, 10, 10, 30, 5, 1); }, 2, 2},
+        CodeSizeCase{"eightColours",         8,  [](Picture& p) { fill(p, 10, 10, 30, 5, 3); }, 3, 2},
+        CodeSizeCase{"colourFourNeedsThree", 16, [](Picture& p) { fill(p, 10, 10, 30, 5, 4); }, 4, 3},
+        CodeSizeCase{"colourEightNeedsFour", 16, [](Picture& p) { fill(p, 10, 10, 30, 5, 8); }, 4, 4},
+        CodeSizeCase{"theLowestFreeNumberIsTransparent", 16, [](Picture& p) {
+                       for (int colour = 0; colour < 4; ++colour) fill(p, 100 + 9 * colour, 50, 8, 8, colour);
+                     }, 4, 3},
+        CodeSizeCase{"aWholeScreenOfOneColour", 16, [](Picture& p) {
+                       fill(p, 0, 0, screenWidth, screenHeight, 2);
+                     }, 4, 2}),
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
+
 // Where every colour is among the changes, none is left to mark the pixels
 // that stay: those between the changes are stored as they are, the bright
 // ones (8 to 15) among them.
 TEST(RecordedFrames, EveryColourChangedKeepsThePixelsBetweenAsTheyAre) {
-  const Picture before = noise();
+  const Picture before = noise(16);
   Picture after = before;
   int x = 100;
   for (int colour = 0; colour < 16; ++colour, ++x) {

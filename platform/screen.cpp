@@ -79,12 +79,12 @@ void Screen::setGraphicsMode() {
 }
 
 void Screen::setTextColour(int colour) {
-  if (log_ != nullptr) record(ScreenOp::colour, {static_cast<float>(colour)});
+  if (log_ != nullptr) recordValues(ScreenOp::colour, colour);
   if (validColour(colour)) colour_ = colour;
 }
 
 void Screen::locateCursor(float row, float column) {
-  if (log_ != nullptr) record(ScreenOp::locate, {row, column});
+  if (log_ != nullptr) recordValues(ScreenOp::locate, row, column);
   const int r = roundWhole(row);
   const int c = roundWhole(column);
   // A place off the grid leaves the cursor where it was.
@@ -105,7 +105,7 @@ void Screen::printTextLine(std::string_view text) {
 }
 
 void Screen::printNumber(float value) {
-  if (log_ != nullptr) record(ScreenOp::number, {value});
+  if (log_ != nullptr) recordValues(ScreenOp::number, value);
   printItem(formatNumber(value) + " ");
 }
 
@@ -176,14 +176,14 @@ void Screen::paintPixel(long long x, long long y, int colour) {
 }
 
 void Screen::plotPoint(float x, float y, int colour) {
-  if (log_ != nullptr) record(ScreenOp::point, {x, y, static_cast<float>(colour)});
+  if (log_ != nullptr) recordValues(ScreenOp::point, x, y, colour);
   const auto px = toPixel(x), py = toPixel(y);
   if (!px || !py || !validColour(colour)) return;
   paintPixel(*px, *py, colour);
 }
 
 void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
-  if (log_ != nullptr) record(ScreenOp::line, {x1, y1, x2, y2, static_cast<float>(colour)});
+  if (log_ != nullptr) recordValues(ScreenOp::line, x1, y1, x2, y2, colour);
   const auto ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   if (!ax || !ay || !bx || !by || !validColour(colour)) return;
   // The chart draws only level and upright lines: those are filled directly.
@@ -194,8 +194,8 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, int colour) {
 
 void Screen::drawWholeLine(int x1, int y1, int x2, int y2, int colour) {
   if (log_ != nullptr)
-    record(ScreenOp::line, {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                    static_cast<float>(y2), static_cast<float>(colour)});
+    recordValues(ScreenOp::line, static_cast<float>(x1), static_cast<float>(y1),
+                 static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(colour));
   if (!validColour(colour)) return;
   if (y1 == y2) drawLevelLine(y1, x1, x2, colour);
   else if (x1 == x2) drawUprightLine(x1, y1, y2, colour);
@@ -247,7 +247,7 @@ void Screen::drawSlantedLine(long long ax, long long ay, long long bx, long long
 }
 
 void Screen::drawCircle(float x, float y, float radius, int colour) {
-  if (log_ != nullptr) record(ScreenOp::circle, {x, y, radius, static_cast<float>(colour)});
+  if (log_ != nullptr) recordValues(ScreenOp::circle, x, y, radius, colour);
   const auto cx = toPixel(x), cy = toPixel(y), r = toPixel(radius);
   if (!cx || !cy || !r || !validColour(colour)) return;
   if (*r < 0 || *r > largestRadius) return;

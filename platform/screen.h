@@ -71,6 +71,12 @@ class Screen {
   // Out of the drawing's way: only tests log.
   [[gnu::cold, gnu::noinline]] void record(ScreenOp op, std::initializer_list<float> args,
                                            std::string_view text = {});
+  // The values reach record() as arguments of a cold call of their own: a
+  // drawing call that held their array would pay for a stack guard each time.
+  template <typename... Values>
+  [[gnu::cold, gnu::noinline]] void recordValues(ScreenOp op, Values... values) {
+    record(op, {static_cast<float>(values)...});
+  }
 
   // The last level line filled, while the picture still shows it but for a
   // few noted pixels. The scale's baseline is filled 101 times a frame, and

@@ -17,7 +17,7 @@ std::string checkOutputTarget(const char* option, const std::string& path, const
     // The terminal display draws on standard output, and a PNG or GIF is no text.
     if (o.display == Display::terminal || isatty(STDOUT_FILENO))
       return std::string(option) +
-             "=-: standard output is a terminal; redirect it to a file, or name one";
+             "=-: standard output is a terminal; redirect it to a file, or use a file name";
     return {};
   }
   const std::string refused = AtomicFile::checkTarget(path);

@@ -30,9 +30,11 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
   fail "labelled $(dpkg-deb -f "$deb" Architecture), not $arch"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libx11-6 libstdc++6; do
+for library in libc6 libsdl2-2.0-0 libpng16-16 libx11-6 libstdc++6; do
   echo "$depends" | grep -q "$library" || fail "Depends does not name $library: $depends"
 done
+# The recording writes its GIF itself: giflib is for the tests alone.
+if echo "$depends" | grep -q libgif; then fail "Depends names giflib, which the chart does not use: $depends"; fi
 echo "   $(basename "$deb"): Depends: $depends"
 
 dpkg-deb -x "$deb" "$tmp/deb"
@@ -41,5 +43,7 @@ chart=$tmp/deb/usr/bin/pelmorin-chart
   --frames=300 --snapshot="$tmp/chart.png" || fail "the packed chart does not run under $qemu"
 cmp -s "$tmp/chart.png" "$src/docs/chart.png" || fail "the packed chart draws another picture"
 
-lintian --fail-on error "$deb" || fail "lintian reports errors"
+! readelf -S "$chart" | grep -Eq '\.(symtab|comment)' ||
+  fail "the packed binary is not stripped of its symbols and .comment"
+"$src/tests/lintian_check.sh" "$deb" || fail "lintian refuses the package"
 echo "cross package ok: $(basename "$deb")"

@@ -178,9 +178,12 @@ TEST_P(ChartInAMultiplexer, LeavesACleanScreenWithThePromptAtTheTopAndNoTitle) {
     const std::string title = paneTitle();
     EXPECT_EQ(title.find("Gi="), std::string::npos) << title;
     EXPECT_NE(title, "") << "tmux did not answer";
-    std::system(("tmux -S '" + tmuxSocket_ + "' kill-server 2>/dev/null").c_str());
+    // The session may have ended with the chart already.
+    [[maybe_unused]] const int ended =
+        std::system(("tmux -S '" + tmuxSocket_ + "' kill-server 2>/dev/null").c_str());
   } else {
-    std::system(("SCREENDIR='" + screens_ + "' screen -S chart -X quit >/dev/null 2>&1").c_str());
+    [[maybe_unused]] const int ended = std::system(
+        ("SCREENDIR='" + screens_ + "' screen -S chart -X quit >/dev/null 2>&1").c_str());
   }
 }
 

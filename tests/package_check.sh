@@ -91,7 +91,8 @@ done
 
 step "desktop entry validates"
 desktop-file-validate "$entry" >"$tmp/desktop.out" 2>&1 || { cat "$tmp/desktop.out" >&2; fail "desktop-file-validate rejects the entry"; }
-cat "$tmp/desktop.out"
+# A hint too (a second main category lists the chart twice in some menus).
+[ ! -s "$tmp/desktop.out" ] || { cat "$tmp/desktop.out" >&2; fail "desktop-file-validate has remarks on the entry"; }
 
 step "cpack builds the Debian package"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" >"$tmp/cpack.out" 2>&1 ||
@@ -113,11 +114,15 @@ header=$(od -An -tu1 -j3 -N6 "$packed_page" | tr -s ' ' | sed 's/^ //')
 [ "$header" = "0 0 0 0 0 2" ] || fail "the packed manual page is not gzip -9n (header bytes: $header)"
 gzip -dc "$packed_page" | cmp -s - "$src/packaging/pelmorin-chart.6" ||
   fail "the packed manual page is not packaging/pelmorin-chart.6"
-! readelf -S "$tmp/deb/usr/bin/pelmorin-chart" | grep -q '\.symtab' || fail "the packed binary is not stripped"
+! readelf -S "$tmp/deb/usr/bin/pelmorin-chart" | grep -Eq '\.(symtab|comment)' ||
+  fail "the packed binary is not stripped of its symbols and .comment"
+dpkg-deb -f "$deb" Recommends | grep -qw hicolor-icon-theme ||
+  fail "Recommends does not name hicolor-icon-theme, the icons' theme"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "Depends does not name SDL: dpkg-shlibdeps did not run"
+! dpkg-deb -f "$deb" Depends | grep -q libgif || fail "Depends names giflib, which only the tests use"
 
 step "lintian"
-lintian --fail-on error "$deb" || fail "lintian reports errors"
+"$src/tests/lintian_check.sh" "$deb" || fail "lintian refuses the package"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package check: not root, skipping dpkg -i / -P of the package" >&2

@@ -124,4 +124,45 @@ inline std::optional<DecodedGif> readGifBytes(const std::string& bytes) {
   return decodeGif(DGifOpen(&source, read, &error));
 }
 
+// Each image's LZW data as stored: its minimum code size and the bytes of its
+// codes (sub-blocks without their lengths), read from the bytes themselves,
+// which giflib does not keep. Empty when the bytes are no GIF this reads.
+struct ImageCodes {
+  int minimumBits = 0;
+  std::size_t bytes = 0;
+};
+
+inline std::vector<ImageCodes> imageCodes(const std::string& gif) {
+  std::vector<ImageCodes> images;
+  auto at = [&](std::size_t i) { return i < gif.size() ? static_cast<unsigned char>(gif[i]) : 0; };
+  // Sub-blocks from `i` to their end; the bytes in them added to `bytes`.
+  auto skipBlocks = [&](std::size_t i, std::size_t* bytes) {
+    while (i < gif.size() && at(i) != 0) {
+      if (bytes) *bytes += at(i);
+      i += at(i) + 1u;
+    }
+    return i + 1;
+  };
+  if (gif.size() < 13 || (gif.compare(0, 6, "GIF89a") != 0 && gif.compare(0, 6, "GIF87a") != 0))
+    return {};
+  std::size_t i = 13;
+  if (at(10) & 0x80) i += 3u << ((at(10) & 7) + 1);
+  while (i < gif.size() && at(i) != 0x3b) {
+    if (at(i) == 0x21) {
+      i = skipBlocks(i + 2, nullptr);
+    } else if (at(i) == 0x2c) {
+      const unsigned char packed = at(i + 9);
+      i += 10;
+      if (packed & 0x80) i += 3u << ((packed & 7) + 1);
+      ImageCodes image;
+      image.minimumBits = at(i);
+      i = skipBlocks(i + 1, &image.bytes);
+      images.push_back(image);
+    } else {
+      return {};
+    }
+  }
+  return images;
+}
+
 }  // namespace pelmorin::testing
