@@ -1,5 +1,6 @@
 #include "present/terminal/session.h"
 
+#include "present/terminal/session_signals.h"
 #include "process/stop_signals.h"
 
 #include <fcntl.h>
@@ -26,130 +27,8 @@ constexpr int standardOutput = STDOUT_FILENO;
 // back when the terminal is slow to take them.
 constexpr std::chrono::milliseconds leavePatience{500};
 
-// Shared with the signal handlers, which may only touch these.
-volatile std::sig_atomic_t resizeSeen = 0;
-volatile std::sig_atomic_t suspendSeen = 0;
-volatile std::sig_atomic_t continueSeen = 0;
-volatile std::sig_atomic_t modesChanged = 0;
-// Some of a frame is still to be written: a way out ends it first.
-volatile std::sig_atomic_t outputCutShort = 0;
-volatile std::sig_atomic_t handlerOutputFd = standardOutput;
-termios savedModes;
-// A byte lands here on every signal so that a wait on another thread's
-// signal, or on one that came just before the wait, still wakes up.
-int wakeRead = -1;
-int wakeWrite = -1;
-
 bool sessionOpen = false;
-
-constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-// The other signals whose default ends the process, bar the stop signals
-// (which end it by way of the frame loop) and SIGPIPE (ignored): timers and
-// limits send them (`timeout -s ALRM`, `ulimit -t`). Each, where its default
-// stands on entry, puts the terminal back first; the real-time ones too.
-constexpr std::array endingSignals = {SIGTRAP,   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                      SIGPROF,   SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
-constexpr std::array eventSignals = {SIGWINCH, SIGTSTP, SIGCONT};
-
-struct SavedAction {
-  int signal;
-  struct sigaction action;
-  bool replaced;
-};
-std::array<SavedAction, NSIG> savedActions;
-
-void wake() {
-  if (wakeWrite >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite, &byte, 1);
-  }
-}
-
-// Gives up on a terminal that takes nothing for a while: a crash must not
-// hang on it.
-void writeAllFromHandler(std::string_view bytes) {
-  const int fd = handlerOutputFd;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd ready{fd, POLLOUT, 0};
-      if (poll(&ready, 1, static_cast<int>(leavePatience.count())) != 1) return;
-    } else {
-      return;
-    }
-  }
-}
-
-void putBackFromHandler() {
-  if (outputCutShort) writeAllFromHandler(cutFrameEnd);
-  writeAllFromHandler(terminalLeaveSequence);
-  tcsetattr(inputFd, TCSANOW, &savedModes);
-  modesChanged = 0;
-}
-
-void onSignal(int signal) {
-  const int savedErrno = errno;
-  switch (signal) {
-    case SIGWINCH: resizeSeen = 1; break;
-    case SIGTSTP: suspendSeen = 1; break;
-    case SIGCONT: continueSeen = 1; break;
-  }
-  wake();
-  errno = savedErrno;
-}
-
-// Installed with SA_RESETHAND: after putting the terminal back, the signal
-// raised again meets the default action once this returns.
-void onCrash(int signal) {
-  if (modesChanged) putBackFromHandler();
-  raise(signal);
-}
-
-// For a program that ends by exit() with the session still open.
-void putBackAtExit() {
-  if (modesChanged) putBackFromHandler();
-}
-
-void install() {
-  std::size_t next = 0;
-  const auto take = [&](int signal, void (*handler)(int), int flags, bool keepIgnored,
-                        bool onlyDefault = false) {
-    SavedAction& saved = savedActions[next++];
-    saved.signal = signal;
-    saved.replaced = false;
-    if (sigaction(signal, nullptr, &saved.action) != 0) return;
-    // A signal ignored on entry (nohup, a background job) stays ignored.
-    if (keepIgnored && saved.action.sa_handler == SIG_IGN) return;
-    if (onlyDefault && saved.action.sa_handler != SIG_DFL) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    saved.replaced = sigaction(signal, &action, nullptr) == 0;
-  };
-  // The stop signals have an owner of their own; they only wake the waits.
-  installStopSignalHandlers();
-  wakeOnStopSignal(wake);
-  for (const int signal : eventSignals) take(signal, onSignal, SA_RESTART, signal == SIGTSTP);
-  for (const int signal : crashSignals) take(signal, onCrash, SA_RESETHAND, false);
-  for (const int signal : endingSignals) take(signal, onCrash, SA_RESETHAND, true, true);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-    take(signal, onCrash, SA_RESETHAND, true, true);
-  // A vanished terminal shows up as EPIPE or EIO from write instead.
-  take(SIGPIPE, SIG_IGN, 0, false);
-}
-
-void uninstall() {
-  wakeOnStopSignal(nullptr);
-  for (SavedAction& saved : savedActions) {
-    if (saved.replaced) sigaction(saved.signal, &saved.action, nullptr);
-    saved.replaced = false;
-  }
-}
+termios savedModes;
 
 termios rawModes(const termios& modes) {
   termios raw = modes;
@@ -162,12 +41,6 @@ termios rawModes(const termios& modes) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
-}
-
-void drainWakeups() {
-  char buffer[64];
-  while (::read(wakeRead, buffer, sizeof buffer) > 0) {
-  }
 }
 
 // A descriptor of the terminal's own that never blocks, so that not
@@ -208,28 +81,14 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return nullptr;
-  }
-  wakeRead = pipeFds[0];
-  wakeWrite = pipeFds[1];
-  resizeSeen = 0;
-  suspendSeen = 0;
-  continueSeen = 0;
-
-  static const bool putBackRegistered = std::atexit(putBackAtExit) == 0;
-  (void)putBackRegistered;
+  if (!session_signals::makeWakePipe(error)) return nullptr;
 
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   session->output_.setFd(openOwn(standardOutput, O_WRONLY, session->ownOutputFd_));
   session->inputFd_ = openOwn(inputFd, O_RDONLY, session->ownInputFd_);
-  handlerOutputFd = session->output_.fd();
-  outputCutShort = 0;
   session->open_ = true;
   sessionOpen = true;
-  install();
+  session_signals::install(savedModes, session->output_.fd());
   if (!session->enter()) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     session->close();
@@ -241,7 +100,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
 TerminalSession::~TerminalSession() { close(); }
 
 bool TerminalSession::enter() {
-  modesChanged = 1;
+  session_signals::setModesChanged(true);
   const termios raw = rawModes(savedModes);
   if (tcsetattr(inputFd, TCSANOW, &raw) != 0) return false;
   write(terminalEnterSequence);
@@ -263,20 +122,16 @@ void TerminalSession::leave() {
     output_.drain(leavePatience, endAskedSinceNow());
     output_.discard();
   }
-  outputCutShort = 0;
+  session_signals::setFrameCutShort(false);
   tcsetattr(inputFd, TCSANOW, &savedModes);
-  modesChanged = 0;
+  session_signals::setModesChanged(false);
 }
 
 void TerminalSession::close() {
   if (!open_) return;
   endingSignal_ = recordedStopSignal();
   leave();
-  uninstall();
-  ::close(wakeRead);
-  ::close(wakeWrite);
-  wakeRead = wakeWrite = -1;
-  handlerOutputFd = standardOutput;
+  session_signals::uninstall();
   if (ownOutputFd_) ::close(output_.fd());
   output_.setFd(-1);
   ownOutputFd_ = false;
@@ -292,7 +147,7 @@ bool TerminalSession::write(std::string_view bytes) {
   // A terminal that stopped reading must not keep us from ending: a signal
   // asking for the end gives up the rest, which then waits for leave().
   output_.writeAll(endAskedSinceNow());
-  outputCutShort = waitingBytes() > 0;
+  session_signals::setFrameCutShort(waitingBytes() > 0);
   return !gone();
 }
 
@@ -310,7 +165,7 @@ void TerminalSession::send(std::string_view bytes) {
 
 bool TerminalSession::writeWaiting() {
   output_.writeWaiting(endAskedSinceNow());
-  outputCutShort = waitingBytes() > 0;
+  session_signals::setFrameCutShort(waitingBytes() > 0);
   return !gone();
 }
 
@@ -333,14 +188,14 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
   while (true) {
     const timespec span = timespecOf(end - Clock::now());
     // Once input has ended it reports ready for ever; only signals matter then.
-    std::array<pollfd, 3> fds{pollfd{wakeRead, POLLIN, 0},
+    std::array<pollfd, 3> fds{pollfd{session_signals::wakeFd(), POLLIN, 0},
                               pollfd{watchInput ? inputFd_ : -1, POLLIN, 0},
                               pollfd{waitingBytes() > 0 ? output_.fd() : -1, POLLOUT, 0}};
     const int ready = ppoll(fds.data(), fds.size(), &span, nullptr);
     if (ready < 0) return Wait::signal;
     if (ready == 0) return watchInput || inputClosed_ ? Wait::timeout : readInput(bytes);
     if (fds[0].revents != 0) {
-      drainWakeups();
+      session_signals::drainWakeups();
       return Wait::signal;
     }
     if (fds[2].revents != 0) {
@@ -369,23 +224,11 @@ TerminalSession::Wait TerminalSession::readInput(std::string& bytes) {
 
 int TerminalSession::endingSignal() const { return open_ ? recordedStopSignal() : endingSignal_; }
 
-bool TerminalSession::takeResize() {
-  if (!resizeSeen) return false;
-  resizeSeen = 0;
-  return true;
-}
+bool TerminalSession::takeResize() { return session_signals::takeResize(); }
 
-bool TerminalSession::takeSuspend() {
-  if (!suspendSeen) return false;
-  suspendSeen = 0;
-  return true;
-}
+bool TerminalSession::takeSuspend() { return session_signals::takeSuspend(); }
 
-bool TerminalSession::takeContinue() {
-  if (!continueSeen) return false;
-  continueSeen = 0;
-  return true;
-}
+bool TerminalSession::takeContinue() { return session_signals::takeContinue(); }
 
 void TerminalSession::suspend() {
   if (!open_) return;
@@ -398,7 +241,7 @@ void TerminalSession::suspend() {
   // Stops here until continued; an orphaned process group is not stopped.
   raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
-  continueSeen = 0;
+  session_signals::takeContinue();  // this one's own, already seen to
   enter();
 }
 
