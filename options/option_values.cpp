@@ -91,9 +91,10 @@ std::string momentText(const LocalMoment& m) {
 }  // namespace
 
 std::string takeDisplay(std::string_view value, ChartOptions& o) {
-  static constexpr std::array<Word<Display>, 4> words = {{{"auto", Display::automatic},
+  static constexpr std::array<Word<Display>, 5> words = {{{"auto", Display::automatic},
                                                           {"window", Display::window},
                                                           {"terminal", Display::terminal},
+                                                          {"kms", Display::kms},
                                                           {"headless", Display::headless}}};
   return takeWord("--display", value, words, o.display);
 }
