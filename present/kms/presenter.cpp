@@ -426,7 +426,10 @@ class KmsPresenter final : public Presenter {
     for (;;) {
       const Clock::time_point now = Clock::now();
       decoder_.expire(now);
-      if (lost_ || ttyGone_ || stopSignalCount() != stops || recordedStopSignal() != 0) return;
+      // Escape ends the chart now, however long the frame was to last.
+      if (lost_ || ttyGone_ || stopSignalCount() != stops || recordedStopSignal() != 0 ||
+          decoder_.escapeIsNext())
+        return;
       if (byFlip ? !flipPending_ : now >= deadline) return;
       if (byFlip && now - flipAsked_ > longestFlip) {
         flipPending_ = false;

@@ -1,0 +1,296 @@
+#!/usr/bin/env bash
+# The chart on the Linux console of a QEMU guest (TCG, no KVM needed):
+# Debian 12's own kernel, unpacked into the build folder with apt-get download
+# and dpkg-deb -x (never installed), a busybox initramfs, the host's /usr and
+# the build folder shared read-only over 9p, so the guest runs the chart just
+# built. It runs on tty1 and the host looks through the monitor's screendump
+# and types with sendkey:
+#   - the screen equals the window's scaler fed the headless picture, at the
+#     guest's 1024 x 768;
+#   - Ctrl+Alt+F2 hands the screen to tty2's text, Ctrl+Alt+F1 brings the
+#     chart back;
+#   - Escape ends it with status 0 and tty1 draws text again;
+#   - with no --display, on the console with no desktop, the chart takes the
+#     screen; a second one asking for it fails with one line saying why;
+#   - SIGTERM ends it by the signal, the text console back.
+# Every wait is for a state to be reached (a line from the guest, a screen),
+# with a generous limit for a busy machine; none is a measure of speed.
+#   tests/kms_guest_check.sh BUILD_DIR
+# Exit status 77 (skipped) when qemu, busybox or the kernel cannot be had.
+set -uo pipefail
+build=$(realpath "${1:?usage: kms_guest_check.sh BUILD_DIR}")
+chart=$build/pelmorin-chart
+scaled=$build/pelmorin-scaled-picture
+guest=$build/kms-guest
+limit=${PELMORIN_GUEST_LIMIT:-240}  # seconds for any one state to come
+width=1280 height=800  # bochs-drm's preferred mode in QEMU 7.2
+moment="06-21-2026 21:30:00"
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+for tool in qemu-system-x86_64 dpkg-deb apt-get strings convert; do
+  command -v "$tool" >/dev/null || skip "no $tool here"
+done
+busybox=$(command -v busybox) || skip "no busybox here (busybox-static)"
+ldd "$busybox" >/dev/null 2>&1 && skip "$busybox is not the static one (busybox-static)"
+[[ -x $chart && -x $scaled ]] || {
+  echo "build $chart and $scaled first" >&2
+  exit 2
+}
+
+# Debian's kernel, unpacked once per version.
+mkdir -p "$guest"
+kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -1)
+[[ -n $kernel_package ]] || skip "apt knows no linux-image-amd64"
+version=${kernel_package#linux-image-}
+root=$guest/kernel-$version
+if [[ ! -e $root/.complete ]]; then
+  rm -rf "$root" && mkdir -p "$root"
+  (cd "$guest" && rm -f linux-image-*.deb && apt-get download -q "$kernel_package" >/dev/null 2>&1) ||
+    skip "cannot download $kernel_package"
+  dpkg-deb -x "$guest"/"$kernel_package"_*.deb "$root" || skip "cannot unpack $kernel_package"
+  rm -f "$guest"/linux-image-*.deb
+  touch "$root/.complete"
+fi
+vmlinuz=$root/boot/vmlinuz-$version
+modules=$root/lib/modules/$version/kernel
+[[ -r $vmlinuz && -d $modules ]] || skip "$kernel_package has no kernel image"
+
+work=$(mktemp -d "$guest/run.XXXXXX")
+qemu_pid=""
+cleanup() {
+  [[ -n $qemu_pid ]] && kill "$qemu_pid" 2>/dev/null
+  jobs -p | xargs -r kill 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The modules, each after those it depends on (their .modinfo says which).
+declare -A module_path=() loaded=()
+while IFS= read -r path; do
+  name=${path##*/}
+  name=${name%.ko}
+  module_path[${name//-/_}]=$path
+done < <(find "$modules" -name '*.ko')
+order=()
+add_module() {
+  local name=${1//-/_} dep
+  [[ -n ${loaded[$name]:-} ]] && return
+  loaded[$name]=1
+  [[ -n ${module_path[$name]:-} ]] || return 0  # built in
+  for dep in $(strings -a "${module_path[$name]}" | sed -n 's/^depends=//p' | tr ',' ' '); do
+    add_module "$dep"
+  done
+  order+=("$name")
+}
+for module in virtio_pci 9pnet_virtio 9p bochs; do add_module "$module"; done
+
+# The initramfs: busybox, the modules, and the guest's side of the checks.
+initramfs=$work/initramfs
+mkdir -p "$initramfs"/{bin,dev,proc,sys,usr,tmp,modules,etc} "$initramfs/$build"
+cp "$busybox" "$initramfs/bin/busybox"
+ln -s usr/lib "$initramfs/lib"
+ln -s usr/lib64 "$initramfs/lib64"
+for name in "${order[@]}"; do
+  cp "${module_path[$name]}" "$initramfs/modules/$name.ko"
+  echo "$name" >>"$initramfs/modules/order"
+done
+cat >"$initramfs/init" <<EOF
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin TZ=UTC HOME=/tmp LANG=C.UTF-8
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs tmp /tmp
+for m in \$(cat /modules/order); do insmod /modules/\$m.ko || echo "guest: no module \$m"; done
+mount -t 9p -o trans=virtio,version=9p2000.L,ro usr /usr || echo "guest: no /usr"
+mount -t 9p -o trans=virtio,version=9p2000.L,ro build "$build" || echo "guest: no build"
+while [ ! -e /dev/dri/card0 ]; do sleep 0.1; done
+# tty2 holds text of its own, to tell it from tty1.
+printf '\033[2J\033[H' >/dev/tty2
+i=0; while [ \$i -lt 12 ]; do echo '================================================================================' >/dev/tty2; i=\$((i+1)); done
+stty -F /dev/ttyS0 -echo
+echo "guest: ready"
+pid=""
+while read -r command rest </dev/ttyS0; do
+  case \$command in
+    start)
+      eval "setsid -c $chart \$rest </dev/tty1 >/dev/tty1 2>/tmp/err &"
+      pid=\$!
+      echo "guest: started";;
+    second)
+      eval "setsid -c $chart \$rest </dev/tty3 >/dev/tty3 2>/tmp/second"
+      echo "guest: second \$? \$(cat /tmp/second)";;
+    wait)
+      wait \$pid
+      echo "guest: status \$? \$(cat /tmp/err | tr '\n' ' ')";;
+    term)
+      kill -TERM \$pid
+      echo "guest: termed";;
+    text)
+      printf '\033[2J\033[H' >/dev/tty1
+      i=0; while [ \$i -lt 12 ]; do echo '################################################################################' >/dev/tty1; i=\$((i+1)); done
+      echo "guest: text";;
+    off) poweroff -f;;
+  esac
+done
+EOF
+chmod +x "$initramfs/init"
+(cd "$initramfs" && find . | "$busybox" cpio -o -H newc 2>/dev/null | gzip -1 >"$work/initrd.gz") ||
+  skip "cannot make the initramfs"
+
+# The picture the chart shows at that moment, as the window's scaler makes it.
+TZ=UTC "$chart" --display=headless --at="$moment" --frozen --frames=1 \
+  --snapshot="$work/chart.png" || fail "the headless chart failed"
+"$scaled" "$work/chart.png" "$width" "$height" "$work/expected.ppm" || fail "cannot scale the picture"
+
+mkfifo "$work/serial.in" "$work/serial.out" "$work/monitor.in" "$work/monitor.out"
+qemu-system-x86_64 -accel tcg -m 512 -display none -vga std -no-reboot \
+  -kernel "$vmlinuz" -initrd "$work/initrd.gz" -append "console=ttyS0 quiet panic=-1" \
+  -chardev pipe,id=serial,path="$work/serial" -serial chardev:serial \
+  -chardev pipe,id=monitor,path="$work/monitor" -mon chardev=monitor,mode=readline \
+  -virtfs local,path=/usr,mount_tag=usr,security_model=none,readonly=on \
+  -virtfs local,path="$build",mount_tag=build,security_model=none,readonly=on \
+  >"$work/qemu.log" 2>&1 &
+qemu_pid=$!
+exec 3<>"$work/serial.in" 4<>"$work/monitor.in"
+cat <>"$work/serial.out" >"$work/serial.log" &
+cat <>"$work/monitor.out" >"$work/monitor.log" &
+
+# Waits for a line from the guest matching the pattern, past the given line
+# count of its log; the line, or nothing when it never comes.
+serial_lines() { wc -l <"$work/serial.log"; }
+wait_line() {
+  local after=$1 pattern=$2 deadline=$((SECONDS + limit)) line
+  while ((SECONDS < deadline)); do
+    line=$(tail -n +"$((after + 1))" "$work/serial.log" | tr -d '\r' | grep -m1 -E "$pattern") &&
+      { echo "$line"; return 0; }
+    kill -0 "$qemu_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+ask() {  # ask COMMAND PATTERN: the guest's answer
+  local before
+  before=$(serial_lines)
+  echo "$1" >&3
+  wait_line "$before" "$2"
+}
+
+shots=0
+screendump() {  # the screen now, in $work/shot.ppm
+  shots=$((shots + 1))
+  local file=$work/shot-$shots.ppm deadline=$((SECONDS + 30))
+  echo "screendump $file" >&4
+  while ((SECONDS < deadline)); do
+    if [[ -s $file ]] && head -c 15 "$file" | grep -q "P6"; then
+      local header size
+      header=$(head -n 3 "$file" | tr '\n' ' ')
+      read -r _ w h _ <<<"$header"
+      size=$((${#header} + w * h * 3))
+      if (($(stat -c %s "$file") >= size)); then
+        mv "$file" "$work/shot.ppm"
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+# Until the screen is the chart's picture exactly; how many bytes differ
+# at the last look otherwise.
+wait_picture() {
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    screendump && cmp -s "$work/shot.ppm" "$work/expected.ppm" && return 0
+    sleep 0.3
+  done
+  if [[ -e $work/shot.ppm ]]; then
+    cp "$work/shot.ppm" "$guest/last-screen.ppm"
+    echo "the screen differs from the scaled picture in $(cmp -l "$work/shot.ppm" "$work/expected.ppm" 2>/dev/null | wc -l) bytes (kept in $guest/last-screen.ppm)" >&2
+  fi
+  return 1
+}
+# The mean brightness of a part of the last screen, from 0 to 1.
+brightness() { convert "$work/shot.ppm" -crop "$1" +repage -colorspace gray -format "%[fx:mean]" info:; }
+# Until the screen shows a text console: twelve lines of text at the top
+# at least as bright as the given mean (tty1's # lines about 0.1, tty2's =
+# lines about 0.06), black below (the chart's picture is neither).
+wait_text() {
+  local least=$1 deadline=$((SECONDS + limit)) top rest
+  while ((SECONDS < deadline)); do
+    if screendump; then
+      top=$(brightness 640x160+0+0)
+      rest=$(brightness 1024x500+0+250)
+      awk -v t="$top" -v l="$least" -v r="$rest" 'BEGIN { exit !(t > l && r < 0.01) }' && return 0
+    fi
+    sleep 0.3
+  done
+  cp "$work/shot.ppm" "$guest/last-screen.ppm" 2>/dev/null
+  echo "no text console on the screen (top $top, below $rest; kept in $guest/last-screen.ppm)" >&2
+  return 1
+}
+
+wait_line 0 "guest: ready" >/dev/null || {
+  tail -20 "$work/serial.log" "$work/qemu.log" >&2
+  fail "the guest did not come up"
+  exit 1
+}
+grep -h "guest: no" "$work/serial.log" >&2
+
+# The picture moves every frame: one frame lasting minutes stands still to
+# be looked at.
+run_options="--mute --at='$moment' --frozen --fps=0.002"
+# 1. Named: the picture, handed to tty2 and back, Escape.
+ask "start --display=kms $run_options" "guest: started" >/dev/null
+if wait_picture; then
+  echo "ok: the console shows the window's picture"
+  echo "sendkey ctrl-alt-f2" >&4
+  wait_text 0.04 && echo "ok: Ctrl+Alt+F2 gives tty2 the screen" || fail "Ctrl+Alt+F2 did not show tty2"
+  echo "sendkey ctrl-alt-f1" >&4
+  wait_picture && echo "ok: Ctrl+Alt+F1 brings the chart back" || fail "Ctrl+Alt+F1 did not bring the chart back"
+else
+  fail "the console never showed the window's picture"
+fi
+echo "sendkey esc" >&4
+status=$(ask wait "guest: status")
+[[ $status == "guest: status 0 " ]] && echo "ok: Escape ends it with status 0" || fail "after Escape: $status"
+ask text "guest: text" >/dev/null
+wait_text 0.08 && echo "ok: the console draws text again after Escape" || fail "no text console after Escape"
+
+# 2. Chosen by itself; a second chart finds the screen taken; SIGTERM.
+ask "start $run_options" "guest: started" >/dev/null
+if wait_picture; then
+  echo "ok: with no --display the chart takes the console's screen"
+  second=$(ask "second --display=kms $run_options" "guest: second")
+  if [[ $second =~ ^"guest: second 1 pelmorin-chart: cannot show on the console: /dev/dri/card0 is held by another program" ]]; then
+    echo "ok: a second chart says in one line that the screen is held"
+  else
+    fail "a second chart: $second"
+  fi
+else
+  fail "with no --display the console never showed the picture"
+fi
+ask term "guest: termed" >/dev/null
+status=$(ask wait "guest: status")
+[[ $status == "guest: status 143 " ]] && echo "ok: SIGTERM ends it by the signal" || fail "after SIGTERM: $status"
+ask text "guest: text" >/dev/null
+wait_text 0.08 && echo "ok: the console draws text again after SIGTERM" || fail "no text console after SIGTERM"
+
+echo off >&3
+if ((failures > 0)); then
+  echo "--- the guest's serial console:" >&2
+  tail -40 "$work/serial.log" >&2
+  exit 1
+fi
+echo "the console's checks passed in the guest"
