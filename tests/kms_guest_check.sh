@@ -255,6 +255,7 @@ run_options="--mute --at='$moment' --frozen --fps=0.002"
 ask "start --display=kms $run_options" "guest: started" >/dev/null
 if wait_picture; then
   echo "ok: the console shows the window's picture"
+  cp "$work/shot.ppm" "$guest/console-screen.ppm"
   echo "sendkey ctrl-alt-f2" >&4
   wait_text 0.04 && echo "ok: Ctrl+Alt+F2 gives tty2 the screen" || fail "Ctrl+Alt+F2 did not show tty2"
   echo "sendkey ctrl-alt-f1" >&4
