@@ -131,7 +131,10 @@ class KmsPresenter final : public Presenter {
     const double refresh = refreshRate(screenMode_);
     const bool vblank = hasVerticalBlank();
     pacing_ = choosePacing(options.framesPerSecond, vblank && flips_, refresh);
-    pacer_ = FramePacer(pacing_.framesPerSecond, refresh > 0 ? refresh : 60.0);
+    // The clock paces whatever the blanks do not: every frame without them,
+    // and the frames while another VT has the screen, at the mode's rate.
+    const double modeRate = refresh > 0 ? refresh : 60.0;
+    pacer_ = FramePacer(pacing_.byVerticalBlank ? modeRate : pacing_.framesPerSecond, modeRate);
     return true;
   }
 
@@ -421,7 +424,7 @@ class KmsPresenter final : public Presenter {
   // blank paces), reading keys, the device's events and VT switches.
   void waitOutFrame() {
     const bool byFlip = active_ && pacing_.byVerticalBlank && flipPending_;
-    const Clock::time_point deadline = pacer_.nextDeadline(Clock::now());
+    const Clock::time_point deadline = byFlip ? Clock::now() : pacer_.nextDeadline(Clock::now());
     const int stops = stopSignalCount();
     for (;;) {
       const Clock::time_point now = Clock::now();
@@ -449,7 +452,8 @@ class KmsPresenter final : public Presenter {
       const Clock::time_point read = Clock::now();
       if (fds[0].revents & POLLIN) readKeys(read);
       else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ttyGone_ = true;
-      if (fds[1].revents & POLLIN) readDeviceEvents();
+      if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) deviceLost("the device is gone");
+      else if (fds[1].revents & POLLIN) readDeviceEvents();
       if (fds[2].revents & POLLIN) serviceVt();
       if (fds[3].revents & POLLIN) {
         char drain[16];
