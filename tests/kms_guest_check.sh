@@ -46,17 +46,45 @@ kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/ *D
 [[ -n $kernel_package ]] || skip "apt knows no linux-image-amd64"
 version=${kernel_package#linux-image-}
 root=$guest/kernel-$version
-if [[ ! -e $root/.complete ]]; then
-  rm -rf "$root" && mkdir -p "$root"
+
+# The modules, each after those it depends on (their .modinfo says which),
+# copied into $root/modules with their order.
+keep_modules() {
+  local modules=$1 path name
+  declare -A module_path=() loaded=()
+  while IFS= read -r path; do
+    name=${path##*/}
+    name=${name%.ko}
+    module_path[${name//-/_}]=$path
+  done < <(find "$modules" -name '*.ko')
+  add_module() {
+    local name=${1//-/_} dep
+    [[ -n ${loaded[$name]:-} ]] && return
+    loaded[$name]=1
+    [[ -n ${module_path[$name]:-} ]] || return 0  # built in
+    for dep in $(strings -a "${module_path[$name]}" | sed -n 's/^depends=//p' | tr ',' ' '); do
+      add_module "$dep"
+    done
+    cp "${module_path[$name]}" "$root/modules/$name.ko"
+    echo "$name" >>"$root/modules/order"
+  }
+  for name in virtio_pci 9pnet_virtio 9p bochs; do add_module "$name"; done
+}
+
+# Unpacked once per version; only the image and the modules used are kept.
+if [[ ! -e $root/.kept ]]; then
+  rm -rf "$root" && mkdir -p "$root/modules"
   (cd "$guest" && rm -f linux-image-*.deb && apt-get download -q "$kernel_package" >/dev/null 2>&1) ||
     skip "cannot download $kernel_package"
-  dpkg-deb -x "$guest"/"$kernel_package"_*.deb "$root" || skip "cannot unpack $kernel_package"
+  dpkg-deb -x "$guest"/"$kernel_package"_*.deb "$root/unpacked" || skip "cannot unpack $kernel_package"
   rm -f "$guest"/linux-image-*.deb
-  touch "$root/.complete"
+  [[ -r $root/unpacked/boot/vmlinuz-$version ]] || skip "$kernel_package has no kernel image"
+  mv "$root/unpacked/boot/vmlinuz-$version" "$root/vmlinuz"
+  keep_modules "$root/unpacked/lib/modules/$version/kernel"
+  rm -rf "$root/unpacked"
+  touch "$root/.kept"
 fi
-vmlinuz=$root/boot/vmlinuz-$version
-modules=$root/lib/modules/$version/kernel
-[[ -r $vmlinuz && -d $modules ]] || skip "$kernel_package has no kernel image"
+vmlinuz=$root/vmlinuz
 
 work=$(mktemp -d "$guest/run.XXXXXX")
 qemu_pid=""
@@ -74,36 +102,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The modules, each after those it depends on (their .modinfo says which).
-declare -A module_path=() loaded=()
-while IFS= read -r path; do
-  name=${path##*/}
-  name=${name%.ko}
-  module_path[${name//-/_}]=$path
-done < <(find "$modules" -name '*.ko')
-order=()
-add_module() {
-  local name=${1//-/_} dep
-  [[ -n ${loaded[$name]:-} ]] && return
-  loaded[$name]=1
-  [[ -n ${module_path[$name]:-} ]] || return 0  # built in
-  for dep in $(strings -a "${module_path[$name]}" | sed -n 's/^depends=//p' | tr ',' ' '); do
-    add_module "$dep"
-  done
-  order+=("$name")
-}
-for module in virtio_pci 9pnet_virtio 9p bochs; do add_module "$module"; done
-
 # The initramfs: busybox, the modules, and the guest's side of the checks.
 initramfs=$work/initramfs
 mkdir -p "$initramfs"/{bin,dev,proc,sys,usr,tmp,modules,etc} "$initramfs/$build"
 cp "$busybox" "$initramfs/bin/busybox"
 ln -s usr/lib "$initramfs/lib"
 ln -s usr/lib64 "$initramfs/lib64"
-for name in "${order[@]}"; do
-  cp "${module_path[$name]}" "$initramfs/modules/$name.ko"
-  echo "$name" >>"$initramfs/modules/order"
-done
+cp "$root"/modules/* "$initramfs/modules/"
 cat >"$initramfs/init" <<EOF
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
