@@ -12,7 +12,8 @@
 #   - Escape ends it with status 0 and tty1 draws text again;
 #   - with no --display, on the console with no desktop, the chart takes the
 #     screen; a second one asking for it fails with one line saying why;
-#   - SIGTERM ends it by the signal, the text console back.
+#   - SIGTERM ends it by the signal, the text console back; so do Ctrl+C
+#     typed, the frames of --frames run out, SIGHUP and a crash (SIGSEGV).
 # Every wait is for a state to be reached (a line from the guest, a screen),
 # with a generous limit for a busy machine; none is a measure of speed.
 #   tests/kms_guest_check.sh BUILD_DIR
@@ -130,7 +131,9 @@ pid=""
 while read -r command rest </dev/ttyS0; do
   case \$command in
     start)
-      eval "setsid -c $chart \$rest </dev/tty1 >/dev/tty1 2>/tmp/err &"
+      # Started in the background, the chart would find SIGINT ignored, and
+      # keep it so: the shell's doing, undone as a login's would have it.
+      eval "setsid -c /usr/bin/env --default-signal=INT $chart \$rest </dev/tty1 >/dev/tty1 2>/tmp/err &"
       pid=\$!
       echo "guest: started";;
     second)
@@ -139,9 +142,9 @@ while read -r command rest </dev/ttyS0; do
     wait)
       wait \$pid
       echo "guest: status \$? \$(cat /tmp/err | tr '\n' ' ')";;
-    term)
-      kill -TERM \$pid
-      echo "guest: termed";;
+    signal)
+      kill -\$rest \$pid
+      echo "guest: signalled";;
     text)
       printf '\033[2J\033[H' >/dev/tty1
       i=0; while [ \$i -lt 12 ]; do echo '################################################################################' >/dev/tty1; i=\$((i+1)); done
@@ -287,11 +290,34 @@ if wait_picture; then
 else
   fail "with no --display the console never showed the picture"
 fi
-ask term "guest: termed" >/dev/null
+ask "signal TERM" "guest: signalled" >/dev/null
 status=$(ask wait "guest: status")
 [[ $status == "guest: status 143 " ]] && echo "ok: SIGTERM ends it by the signal" || fail "after SIGTERM: $status"
 ask text "guest: text" >/dev/null
 wait_text 0.08 && echo "ok: the console draws text again after SIGTERM" || fail "no text console after SIGTERM"
+
+# 3. The other ways out: Ctrl+C on the console (SIGINT from the tty), the
+# frames run out, a crash.
+ways_out() {  # WHAT OPTIONS STATUS [sendkey KEY | signal NAME | none]
+  local what=$1 options=$2 expected=$3 how=$4 status
+  ask "start $options" "guest: started" >/dev/null
+  if [[ $how != none ]]; then
+    wait_picture || fail "$what: the console never showed the picture"
+    case $how in
+      sendkey*) echo "$how" >&4 ;;
+      signal*) ask "$how" "guest: signalled" >/dev/null ;;
+    esac
+  fi
+  status=$(ask wait "guest: status")
+  [[ $status == "guest: status $expected "* ]] && echo "ok: $what ends it with status $expected" ||
+    fail "$what: $status"
+  ask text "guest: text" >/dev/null
+  wait_text 0.08 && echo "ok: the console draws text again after $what" || fail "no text console after $what"
+}
+ways_out "Ctrl+C" "$run_options" 130 "sendkey ctrl-c"
+ways_out "--frames=30" "--display=kms --mute --frames=30" 0 none
+ways_out "SIGSEGV" "$run_options" 139 "signal SEGV"
+ways_out "SIGHUP" "$run_options" 129 "signal HUP"
 
 echo off >&3
 if ((failures > 0)); then
