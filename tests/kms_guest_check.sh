@@ -16,7 +16,9 @@
 #     typed, the frames of --frames run out, SIGHUP and a crash (SIGSEGV).
 # Every wait is for a state to be reached (a line from the guest, a screen),
 # with a generous limit for a busy machine; none is a measure of speed.
-#   tests/kms_guest_check.sh BUILD_DIR
+#   tests/kms_guest_check.sh BUILD_DIR [--first]
+# With --first, a benchmark rather than a check: it prints how long the chart
+# takes from its start to its first picture there, five times, emulated.
 # Exit status 77 (skipped) when qemu, busybox or the kernel cannot be had.
 set -uo pipefail
 build=$(realpath "${1:?usage: kms_guest_check.sh BUILD_DIR}")
@@ -149,6 +151,16 @@ while read -r command rest </dev/ttyS0; do
       printf '\033[2J\033[H' >/dev/tty1
       i=0; while [ \$i -lt 12 ]; do echo '################################################################################' >/dev/tty1; i=\$((i+1)); done
       echo "guest: text";;
+    first)
+      # Start to the first frame shown and the console back (--frames=1), in
+      # milliseconds of the guest's clock, five times.
+      times=""
+      for run in 1 2 3 4 5; do
+        start=\$(/usr/bin/date +%s%N)
+        setsid -c /usr/bin/env "$chart" --display=kms --mute --frames=1 </dev/tty1 >/dev/tty1 2>/dev/null
+        times="\$times \$(( (\$(/usr/bin/date +%s%N) - start) / 1000000 ))"
+      done
+      echo "guest: first\$times";;
     off) poweroff -f;;
   esac
 done
@@ -255,6 +267,14 @@ wait_line 0 "guest: ready" >/dev/null || {
   exit 1
 }
 grep -h "guest: no" "$work/serial.log" >&2
+
+# With --first: only how long the chart takes to its first picture, emulated.
+if [[ ${2:-} == --first ]]; then
+  echo "start to the first picture and the console back, ms (emulated, TCG):" \
+    "$(ask first "guest: first" | sed 's/guest: first //')"
+  echo off >&3
+  exit 0
+fi
 
 # The picture moves every frame: one frame lasting minutes stands still to
 # be looked at.

@@ -105,6 +105,11 @@ class KmsPresenter final : public Presenter {
   ~KmsPresenter() override { close(); }
 
   bool open(const PresenterOptions& options, std::string& error) {
+    // Asked before the device, which would otherwise be held for nothing.
+    if (!isVirtualTerminal(STDIN_FILENO)) {
+      error = "cannot show on the console: standard input is not a Linux console (a virtual terminal)";
+      return false;
+    }
     if (!openDevice(error)) return false;
     if (!makeBuffers(error)) {
       close();
