@@ -285,17 +285,17 @@ if wait_picture; then
   echo "ok: the console shows the window's picture"
   cp "$work/shot.ppm" "$guest/console-screen.ppm"
   echo "sendkey ctrl-alt-f2" >&4
-  wait_text 0.04 && echo "ok: Ctrl+Alt+F2 gives tty2 the screen" || fail "Ctrl+Alt+F2 did not show tty2"
+  if wait_text 0.04; then echo "ok: Ctrl+Alt+F2 gives tty2 the screen"; else fail "Ctrl+Alt+F2 did not show tty2"; fi
   echo "sendkey ctrl-alt-f1" >&4
-  wait_picture && echo "ok: Ctrl+Alt+F1 brings the chart back" || fail "Ctrl+Alt+F1 did not bring the chart back"
+  if wait_picture; then echo "ok: Ctrl+Alt+F1 brings the chart back"; else fail "Ctrl+Alt+F1 did not bring the chart back"; fi
 else
   fail "the console never showed the window's picture"
 fi
 echo "sendkey esc" >&4
 status=$(ask wait "guest: status")
-[[ $status == "guest: status 0 " ]] && echo "ok: Escape ends it with status 0" || fail "after Escape: $status"
+if [[ $status == "guest: status 0 " ]]; then echo "ok: Escape ends it with status 0"; else fail "after Escape: $status"; fi
 ask text "guest: text" >/dev/null
-wait_text 0.08 && echo "ok: the console draws text again after Escape" || fail "no text console after Escape"
+if wait_text 0.08; then echo "ok: the console draws text again after Escape"; else fail "no text console after Escape"; fi
 
 # 2. Chosen by itself; a second chart finds the screen taken; SIGTERM.
 ask "start $run_options" "guest: started" >/dev/null
@@ -312,9 +312,9 @@ else
 fi
 ask "signal TERM" "guest: signalled" >/dev/null
 status=$(ask wait "guest: status")
-[[ $status == "guest: status 143 " ]] && echo "ok: SIGTERM ends it by the signal" || fail "after SIGTERM: $status"
+if [[ $status == "guest: status 143 " ]]; then echo "ok: SIGTERM ends it by the signal"; else fail "after SIGTERM: $status"; fi
 ask text "guest: text" >/dev/null
-wait_text 0.08 && echo "ok: the console draws text again after SIGTERM" || fail "no text console after SIGTERM"
+if wait_text 0.08; then echo "ok: the console draws text again after SIGTERM"; else fail "no text console after SIGTERM"; fi
 
 # 3. The other ways out: Ctrl+C on the console (SIGINT from the tty), the
 # frames run out, a crash.
@@ -329,10 +329,9 @@ ways_out() {  # WHAT OPTIONS STATUS [sendkey KEY | signal NAME | none]
     esac
   fi
   status=$(ask wait "guest: status")
-  [[ $status == "guest: status $expected "* ]] && echo "ok: $what ends it with status $expected" ||
-    fail "$what: $status"
+  if [[ $status == "guest: status $expected "* ]]; then echo "ok: $what ends it with status $expected"; else fail "$what: $status"; fi
   ask text "guest: text" >/dev/null
-  wait_text 0.08 && echo "ok: the console draws text again after $what" || fail "no text console after $what"
+  if wait_text 0.08; then echo "ok: the console draws text again after $what"; else fail "no text console after $what"; fi
 }
 ways_out "Ctrl+C" "$run_options" 130 "sendkey ctrl-c"
 ways_out "--frames=30" "--display=kms --mute --frames=30" 0 none
