@@ -8,7 +8,7 @@ build_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev lib
 # engine for the page. The console's check boots a QEMU guest on Debian's own
 # kernel (unpacked into build/ at test time, never installed) from a busybox
 # initramfs.
-test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr qemu-system-x86 busybox-static"
+test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr qemu-system-x86 qemu-system-arm busybox-static"
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt

@@ -16,37 +16,95 @@
 #     typed, the frames of --frames run out, SIGHUP and a crash (SIGSEGV).
 # Every wait is for a state to be reached (a line from the guest, a screen),
 # with a generous limit for a busy machine; none is a measure of speed.
-#   tests/kms_guest_check.sh BUILD_DIR [--first]
+#   tests/kms_guest_check.sh BUILD_DIR [--first] [--arm64=ARM64_BUILD_DIR]
+# With --arm64, the same in an arm64 guest (qemu-system-aarch64, virt,
+# virtio-gpu) on Debian's arm64 kernel, running the chart cross-built there
+# on the libraries of build/sysroot-arm64; BUILD_DIR still makes the
+# expected picture. Ctrl+C is left out there: the chart would find SIGINT
+# ignored by the guest's shell, and arm64's env to undo that is not at hand.
 # With --first, a benchmark rather than a check: it prints how long the chart
 # takes from its start to its first picture there, five times, emulated.
 # Exit status 77 (skipped) when qemu, busybox or the kernel cannot be had.
 set -uo pipefail
-build=$(realpath "${1:?usage: kms_guest_check.sh BUILD_DIR}")
-chart=$build/pelmorin-chart
-scaled=$build/pelmorin-scaled-picture
-guest=$build/kms-guest
-limit=${PELMORIN_GUEST_LIMIT:-240}  # seconds for any one state to come
-width=1280 height=800  # bochs-drm's preferred mode in QEMU 7.2
-moment="06-21-2026 21:30:00"
-
 skip() {
   echo "skipped: $*"
   exit 77
 }
-for tool in qemu-system-x86_64 dpkg-deb apt-get strings convert; do
+build=$(realpath "${1:?usage: kms_guest_check.sh BUILD_DIR [--first] [--arm64=ARM64_BUILD_DIR]}")
+first=false arch=amd64
+for argument in "${@:2}"; do
+  case $argument in
+    --first) first=true ;;
+    --arm64=*) arch=arm64 cross=$(realpath "${argument#--arm64=}") ;;
+    *) echo "unknown argument $argument" >&2; exit 2 ;;
+  esac
+done
+scaled=$build/pelmorin-scaled-picture
+headless=$build/pelmorin-chart
+if [[ $arch == amd64 ]]; then
+  chart=$build/pelmorin-chart
+  guest=$build/kms-guest
+  qemu=(qemu-system-x86_64 -vga std)
+  serial=ttyS0
+  screen_modules="bochs"
+  launcher="/usr/bin/env --default-signal=INT"
+  shared=/usr  # the guest's /usr
+else
+  chart=$cross/pelmorin-chart
+  guest=$cross/kms-guest
+  qemu=(qemu-system-aarch64 -M virt -cpu cortex-a72 -device virtio-gpu-pci -device virtio-keyboard-pci)
+  serial=ttyAMA0
+  screen_modules="virtio_gpu virtio_input"
+  launcher=""
+  shared=$(realpath "$(dirname "$0")/../build/sysroot-arm64")
+  [[ -e $shared/.complete ]] || skip "no build/sysroot-arm64 (cmake/toolchains/make-sysroot.sh arm64)"
+fi
+limit=${PELMORIN_GUEST_LIMIT:-240}  # seconds for any one state to come
+width=1280 height=800  # bochs-drm's preferred mode in QEMU 7.2
+moment="06-21-2026 21:30:00"
+
+for tool in "${qemu[0]}" dpkg-deb apt-get strings convert; do
   command -v "$tool" >/dev/null || skip "no $tool here"
 done
 busybox=$(command -v busybox) || skip "no busybox here (busybox-static)"
+host_busybox=$busybox
 ldd "$busybox" >/dev/null 2>&1 && skip "$busybox is not the static one (busybox-static)"
-[[ -x $chart && -x $scaled ]] || {
-  echo "build $chart and $scaled first" >&2
+[[ -x $chart && -x $scaled && -x $headless ]] || {
+  echo "build $chart, $headless and $scaled first" >&2
   exit 2
 }
 
 # Debian's kernel, unpacked once per version.
 mkdir -p "$guest"
-kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -1)
-[[ -n $kernel_package ]] || skip "apt knows no linux-image-amd64"
+# Another architecture's packages come through apt's own state in the build
+# folder, as for the sysroots: nothing changes in dpkg.
+apt_options=()
+if [[ $arch != amd64 ]]; then
+  state=$guest/apt
+  mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc/preferences.d"
+  [[ -e $state/status ]] || : >"$state/status"
+  apt_options=(-o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+    -o "Dir::State=$state" -o "Dir::State::status=$state/status"
+    -o "Dir::Cache=$state" -o "Dir::Cache::archives=$state/archives"
+    -o "Dir::Etc::preferencesparts=$state/etc/preferences.d"
+    -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+  if [[ ! -e $state/.updated ]]; then
+    apt-get "${apt_options[@]}" -qq update >/dev/null 2>&1 || skip "cannot read $arch's package lists"
+    touch "$state/.updated"
+  fi
+  if [[ ! -x $guest/busybox ]]; then
+    (cd "$guest" && apt-get "${apt_options[@]}" download -q busybox-static >/dev/null 2>&1) ||
+      skip "cannot download $arch's busybox-static"
+    if ! dpkg-deb -x "$guest"/busybox-static_*.deb "$guest/busybox-unpacked"; then
+      skip "cannot unpack busybox-static"
+    fi
+    mv "$guest/busybox-unpacked/bin/busybox" "$guest/busybox"
+    rm -rf "$guest"/busybox-static_*.deb "$guest/busybox-unpacked"
+  fi
+  busybox=$guest/busybox
+fi
+kernel_package=$(apt-cache "${apt_options[@]}" depends "linux-image-$arch" 2>/dev/null | sed -n 's/ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -1)
+[[ -n $kernel_package ]] || skip "apt knows no linux-image-$arch"
 version=${kernel_package#linux-image-}
 root=$guest/kernel-$version
 
@@ -71,13 +129,13 @@ keep_modules() {
     cp "${module_path[$name]}" "$root/modules/$name.ko"
     echo "$name" >>"$root/modules/order"
   }
-  for name in virtio_pci 9pnet_virtio 9p bochs; do add_module "$name"; done
+  for name in virtio_pci 9pnet_virtio 9p $screen_modules; do add_module "$name"; done
 }
 
 # Unpacked once per version; only the image and the modules used are kept.
 if [[ ! -e $root/.kept ]]; then
   rm -rf "$root" && mkdir -p "$root/modules"
-  (cd "$guest" && rm -f linux-image-*.deb && apt-get download -q "$kernel_package" >/dev/null 2>&1) ||
+  (cd "$guest" && rm -f linux-image-*.deb && apt-get "${apt_options[@]}" download -q "$kernel_package" >/dev/null 2>&1) ||
     skip "cannot download $kernel_package"
   dpkg-deb -x "$guest"/"$kernel_package"_*.deb "$root/unpacked" || skip "cannot unpack $kernel_package"
   rm -f "$guest"/linux-image-*.deb
@@ -107,35 +165,45 @@ fail() {
 
 # The initramfs: busybox, the modules, and the guest's side of the checks.
 initramfs=$work/initramfs
-mkdir -p "$initramfs"/{bin,dev,proc,sys,usr,tmp,modules,etc} "$initramfs/$build"
+mkdir -p "$initramfs"/{bin,dev,proc,sys,tmp,modules,etc} "$initramfs/$build" "$initramfs/${chart%/*}"
 cp "$busybox" "$initramfs/bin/busybox"
-ln -s usr/lib "$initramfs/lib"
-ln -s usr/lib64 "$initramfs/lib64"
+# UTC's zone file of its own: a sysroot has no tzdata.
+mkdir -p "$initramfs/zoneinfo" && cp /usr/share/zoneinfo/UTC "$initramfs/zoneinfo/UTC"
+if [[ $arch == amd64 ]]; then
+  mkdir "$initramfs/usr"
+  ln -s usr/lib "$initramfs/lib"
+  ln -s usr/lib64 "$initramfs/lib64"
+else
+  # The sysroot at its own path, where its links point.
+  mkdir -p "$initramfs/$shared"
+  ln -s "$shared/usr" "$initramfs/usr"
+  ln -s "$shared/lib" "$initramfs/lib"
+fi
 cp "$root"/modules/* "$initramfs/modules/"
 cat >"$initramfs/init" <<EOF
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
-export PATH=/bin TZ=UTC HOME=/tmp LANG=C.UTF-8
+export PATH=/bin TZ=UTC TZDIR=/zoneinfo HOME=/tmp LANG=C.UTF-8
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mount -t tmpfs tmp /tmp
 for m in \$(cat /modules/order); do insmod /modules/\$m.ko || echo "guest: no module \$m"; done
-mount -t 9p -o trans=virtio,version=9p2000.L,ro usr /usr || echo "guest: no /usr"
-mount -t 9p -o trans=virtio,version=9p2000.L,ro build "$build" || echo "guest: no build"
+mount -t 9p -o trans=virtio,version=9p2000.L,ro usr "$( [[ $arch == amd64 ]] && echo /usr || echo "$shared")" || echo "guest: no /usr"
+mount -t 9p -o trans=virtio,version=9p2000.L,ro build "${chart%/*}" || echo "guest: no build"
 while [ ! -e /dev/dri/card0 ]; do sleep 0.1; done
 # tty2 holds text of its own, to tell it from tty1.
 printf '\033[2J\033[H' >/dev/tty2
 i=0; while [ \$i -lt 12 ]; do echo '================================================================================' >/dev/tty2; i=\$((i+1)); done
-stty -F /dev/ttyS0 -echo
+stty -F /dev/$serial -echo
 echo "guest: ready"
 pid=""
-while read -r command rest </dev/ttyS0; do
+while read -r command rest </dev/$serial; do
   case \$command in
     start)
       # Started in the background, the chart would find SIGINT ignored, and
       # keep it so: the shell's doing, undone as a login's would have it.
-      eval "setsid -c /usr/bin/env --default-signal=INT $chart \$rest </dev/tty1 >/dev/tty1 2>/tmp/err &"
+      eval "setsid -c $launcher $chart \$rest </dev/tty1 >/dev/tty1 2>/tmp/err &"
       pid=\$!
       echo "guest: started";;
     second)
@@ -166,21 +234,21 @@ while read -r command rest </dev/ttyS0; do
 done
 EOF
 chmod +x "$initramfs/init"
-(cd "$initramfs" && find . | "$busybox" cpio -o -H newc 2>/dev/null | gzip -1 >"$work/initrd.gz") ||
+(cd "$initramfs" && find . | "$host_busybox" cpio -o -H newc 2>/dev/null | gzip -1 >"$work/initrd.gz") ||
   skip "cannot make the initramfs"
 
 # The picture the chart shows at that moment, as the window's scaler makes it.
-TZ=UTC "$chart" --display=headless --at="$moment" --frozen --frames=1 \
+TZ=UTC "$headless" --display=headless --at="$moment" --frozen --frames=1 \
   --snapshot="$work/chart.png" || fail "the headless chart failed"
 "$scaled" "$work/chart.png" "$width" "$height" "$work/expected.ppm" || fail "cannot scale the picture"
 
 mkfifo "$work/serial.in" "$work/serial.out" "$work/monitor.in" "$work/monitor.out"
-qemu-system-x86_64 -accel tcg -m 512 -display none -vga std -no-reboot \
-  -kernel "$vmlinuz" -initrd "$work/initrd.gz" -append "console=ttyS0 quiet panic=-1" \
+"${qemu[@]}" -accel tcg -m 512 -display none -no-reboot \
+  -kernel "$vmlinuz" -initrd "$work/initrd.gz" -append "console=$serial quiet panic=-1" \
   -chardev pipe,id=serial,path="$work/serial" -serial chardev:serial \
   -chardev pipe,id=monitor,path="$work/monitor" -mon chardev=monitor,mode=readline \
-  -virtfs local,path=/usr,mount_tag=usr,security_model=none,readonly=on \
-  -virtfs local,path="$build",mount_tag=build,security_model=none,readonly=on \
+  -virtfs local,path="$shared",mount_tag=usr,security_model=none,readonly=on \
+  -virtfs local,path="${chart%/*}",mount_tag=build,security_model=none,readonly=on \
   >"$work/qemu.log" 2>&1 &
 qemu_pid=$!
 exec 3<>"$work/serial.in" 4<>"$work/monitor.in"
@@ -269,7 +337,7 @@ wait_line 0 "guest: ready" >/dev/null || {
 grep -h "guest: no" "$work/serial.log" >&2
 
 # With --first: only how long the chart takes to its first picture, emulated.
-if [[ ${2:-} == --first ]]; then
+if $first; then
   echo "start to the first picture and the console back, ms (emulated, TCG):" \
     "$(ask first "guest: first" | sed 's/guest: first //')"
   echo off >&3
@@ -333,7 +401,7 @@ ways_out() {  # WHAT OPTIONS STATUS [sendkey KEY | signal NAME | none]
   ask text "guest: text" >/dev/null
   if wait_text 0.08; then echo "ok: the console draws text again after $what"; else fail "no text console after $what"; fi
 }
-ways_out "Ctrl+C" "$run_options" 130 "sendkey ctrl-c"
+[[ $arch == amd64 ]] && ways_out "Ctrl+C" "$run_options" 130 "sendkey ctrl-c"
 ways_out "--frames=30" "--display=kms --mute --frames=30" 0 none
 ways_out "SIGSEGV" "$run_options" 139 "signal SEGV"
 ways_out "SIGHUP" "$run_options" 129 "signal HUP"
