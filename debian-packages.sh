@@ -3,11 +3,13 @@
 # .ci/run (which installs them all).
 # The release build makes the tests too, so GoogleTest is part of building;
 # dpkg-buildflags (dpkg-dev) gives it Debian's hardening flags.
-build_packages="cmake g++ make pkg-config dpkg-dev libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev"
+build_packages="cmake g++ make pkg-config dpkg-dev libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libdrm-dev"
 # xterm, kitty and a bitmap font with the block symbols: the terminal tests
 # photograph the chart in them, in tmux and GNU screen too; Firefox, a second
-# engine for the page.
-test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr"
+# engine for the page. The console's check boots a QEMU guest on Debian's own
+# kernel (unpacked into build/ at test time, never installed) from a busybox
+# initramfs.
+test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr qemu-system-x86 qemu-system-arm busybox-static"
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt

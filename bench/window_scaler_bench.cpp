@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "present/window/scaler.h"
+#include "present/scale/scaler.h"
 #include "tests/support/started_chart.h"
 
 namespace pelmorin {

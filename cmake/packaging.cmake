@@ -17,6 +17,9 @@ foreach(size IN LISTS PELMORIN_ICON_SIZES)
     RENAME pelmorin-chart.png)
 endforeach()
 install(FILES ${PELMORIN_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The console's clock at boot, for systemd; left disabled until enabled.
+install(FILES ${PELMORIN_PACKAGING_DIR}/pelmorin-chart-console.service
+  DESTINATION lib/systemd/system)
 
 # The Debian revision comes from the newest changelog entry, so the two agree.
 file(STRINGS ${PELMORIN_PACKAGING_DIR}/changelog.Debian PELMORIN_CHANGELOG_TOP

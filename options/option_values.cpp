@@ -101,9 +101,10 @@ bool endsInExtension(std::string_view name, std::string_view extension) {
 }  // namespace
 
 std::string takeDisplay(std::string_view value, ChartOptions& o) {
-  static constexpr std::array<Word<Display>, 4> words = {{{"auto", Display::automatic},
+  static constexpr std::array<Word<Display>, 5> words = {{{"auto", Display::automatic},
                                                           {"window", Display::window},
                                                           {"terminal", Display::terminal},
+                                                          {"kms", Display::kms},
                                                           {"headless", Display::headless}}};
   return takeWord("--display", value, words, o.display);
 }

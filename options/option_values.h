@@ -12,7 +12,7 @@
 
 namespace pelmorin {
 
-enum class Display { automatic, window, terminal, headless };
+enum class Display { automatic, window, terminal, kms, headless };
 // In a terminal: the image protocol, or the character picture, and the
 // characters it may use; automatic asks the terminal and the locale.
 enum class Graphics { automatic, kitty, sixel, cells };

@@ -16,8 +16,10 @@ and the date. Escape ends it.
 
 Options:
   --display=MODE    where to show the chart: auto (the default: a window when
-                    a display is reachable, else the terminal), window,
-                    terminal or headless (nothing shown, nothing sounds)
+                    a display is reachable, else full-screen on the Linux
+                    console when started on one, else the terminal), window,
+                    terminal, kms (the Linux console's screen) or headless
+                    (nothing shown, nothing sounds)
   --at="MM-DD-YYYY HH:MM:SS.hh"
                     start the clock and date at this local moment and let them
                     run on from there (the time, or its hundredths, may be

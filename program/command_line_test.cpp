@@ -65,7 +65,7 @@ TEST(OptionErrors, EachFormGetsItsOwnLine) {
       {{"--fps=1e400"}, "--fps: expected a number above 0 or max, as --fps=N, got '1e400'"},
       {{"--frames= 5"}, "--frames: expected a whole number of 1 or more, as --frames=N, got ' 5'"},
       {{"--display=window "},
-       "--display: expected auto, window, terminal or headless, got 'window '"},
+       "--display: expected auto, window, terminal, kms or headless, got 'window '"},
       {{"--frames=1234567890123456789"},
        "--frames: at most 999999999999999999, got '1234567890123456789'"},
       {{"--snapshot=sky.gif"},
@@ -164,7 +164,7 @@ TEST(OptionErrors, AMomentInsideTheSpringGapIsRefused) {
 TEST(OptionErrors, BytesFromC1UpAreShownEscaped) {
   const ParsedOptions parsed = parse({std::string("--display=t\xc3\xa9l\xc2\x9b") + "2J"});
   EXPECT_EQ(parsed.error,
-            "--display: expected auto, window, terminal or headless, got "
+            "--display: expected auto, window, terminal, kms or headless, got "
             "'t\\xC3\\xA9l\\xC2\\x9B2J'");
 }
 

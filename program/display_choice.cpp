@@ -4,6 +4,7 @@
 
 #include "app/frame_loop.h"
 #include "present/headless_presenter.h"
+#include "present/kms/presenter.h"
 #include "present/terminal/presenter.h"
 #include "present/window/presenter.h"
 #include "process/stop_signals.h"
@@ -25,6 +26,7 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
     return openWindowPresenter(p, error);
   }
   if (chosen == Display::terminal) return openTerminalPresenter(p, error);
+  if (chosen == Display::kms) return openKmsPresenter(p, error);
   if (chosen == Display::headless) return openHeadlessPresenter(p);
   std::string windowError;
   {
@@ -35,6 +37,15 @@ std::unique_ptr<Presenter> openPresenter(const ChartOptions& o, Display& chosen,
     } else {
       windowError = namedDisplay().empty() ? std::string(noDisplayNamed)
                                            : "no window can be opened on " + namedDisplay();
+    }
+  }
+  // On a console with no desktop, its screen where it can be had; the
+  // terminal otherwise, as before.
+  if (consoleWithoutDesktop()) {
+    std::string consoleError;
+    if (auto console = openKmsPresenter(p, consoleError)) {
+      chosen = Display::kms;
+      return console;
     }
   }
   if (isatty(STDOUT_FILENO)) {

@@ -1,5 +1,5 @@
 // Which presenter shows the chart: the one --display names, or for auto a
-// window where one can be drawn, else the terminal.
+// window where one can be drawn, else the Linux console's screen, else the terminal.
 #pragma once
 
 #include <functional>

@@ -276,5 +276,15 @@ TEST_F(EndToEnd, SnapshotToStandardOutputIsRefusedWhereThatIsTheScreen) {
       << run.err;
 }
 
+// Standard input here is /dev/null, never a console: the console's screen is
+// refused in one line that says so, before any device is touched.
+TEST_F(EndToEnd, TheConsolesScreenIsRefusedInOneLineOffAConsole) {
+  const auto run = testing::runChartProgram({"--display=kms", "--frames=1", "--mute"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err,
+            "pelmorin-chart: cannot show on the console: standard input is not a Linux console (a "
+            "virtual terminal)\n");
+}
+
 }  // namespace
 }  // namespace pelmorin

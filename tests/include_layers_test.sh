@@ -27,7 +27,7 @@ plants=(
   'app/frame_loop.cpp|#include "options/messages.h"'
   'options/messages.cpp|#include <SDL.h>'
   'present/headless_presenter.cpp|#include "output/png_snapshot.h"'
-  'present/terminal/cells.cpp|#include "present/window/scaler.h"'
+  'present/terminal/cells.cpp|#include "present/scale/scaler.h"'
   'output/png_snapshot.cpp|#include "program/command_line.h"'
   'present/web/web_chart.cpp|#include "present/headless_presenter.h"'
   'stray/thing.cpp|#include "platform/numbers.h"'

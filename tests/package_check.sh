@@ -105,7 +105,8 @@ dpkg-deb -x "$deb" "$tmp/deb"
 packed_page=$tmp/deb/usr/share/man/man6/pelmorin-chart.6.gz
 for file in usr/bin/pelmorin-chart usr/share/man/man6/pelmorin-chart.6.gz \
     usr/share/applications/pelmorin-chart.desktop usr/share/doc/pelmorin-chart/copyright \
-    usr/share/doc/pelmorin-chart/changelog.Debian.gz; do
+    usr/share/doc/pelmorin-chart/changelog.Debian.gz \
+    usr/lib/systemd/system/pelmorin-chart-console.service; do
   [ -s "$tmp/deb/$file" ] || fail "the package has no /$file"
 done
 [ ! -e "$tmp/deb/usr/share/man/man6/pelmorin-chart.6" ] || fail "the package has an uncompressed manual page"
@@ -150,6 +151,12 @@ done <"$tmp/packed"
 SDL_AUDIODRIVER=dummy /usr/bin/pelmorin-chart --display=headless --at="$at" --frozen \
   --frames=40 --snapshot="$tmp/snapshot.png" || fail "the installed chart failed a headless run"
 [ "$(png_size "$tmp/snapshot.png")" = 640x200 ] || fail "the installed chart wrote no 640 x 200 snapshot"
+# The console's unit starts the installed chart, and only once enabled.
+grep -qx 'ExecStart=pelmorin-chart --display=kms' \
+  /usr/lib/systemd/system/pelmorin-chart-console.service ||
+  fail "the console's unit does not start pelmorin-chart --display=kms"
+! ls /etc/systemd/system/*.wants/pelmorin-chart-console.service >/dev/null 2>&1 ||
+  fail "installing the package enabled the console's unit"
 # Slimmed-down systems may tell dpkg to leave manual pages out.
 if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
   echo "   dpkg leaves manual pages out here; not looking for the installed one"

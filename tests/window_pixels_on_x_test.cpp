@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "present/window/geometry.h"
+#include "present/scale/geometry.h"
 #include "present/window/presenter.h"
-#include "present/window/scaler.h"
+#include "present/scale/scaler.h"
 #include "tests/support/virtual_display.h"
 
 // Last: Xlib's macros (None, Bool) would break the headers above.

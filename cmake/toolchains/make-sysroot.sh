@@ -11,12 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 arch=${1:?usage: make-sysroot.sh ARCH [FOLDER]}
 sysroot=$(realpath -m "${2:-build/sysroot-$arch}")
-[ -e "$sysroot/.complete" ] && exit 0
 
 # What the full build links and its tests need, and the C and C++ libraries
 # the cross compiler's own copies would otherwise stand in for.
 packages="libc6-dev libstdc++-12-dev libsdl2-dev libx11-dev libxext-dev libpng-dev libgif-dev
-  libcli11-dev libgtest-dev libgmock-dev"
+  libcli11-dev libgtest-dev libgmock-dev libdrm-dev"
+# A sysroot made from another list is made again.
+[ -e "$sysroot/.complete" ] && [ "$(cat "$sysroot/.complete")" = "$packages" ] && exit 0
 
 state=$sysroot.apt
 rm -rf "$sysroot" "$state"
@@ -54,5 +55,5 @@ find "$sysroot" -type l -lname '/*' | while read -r link; do
   ln -sfn "$sysroot$(readlink "$link")" "$link"
 done
 rm -rf "$state"
-touch "$sysroot/.complete"
+printf "%s" "$packages" >"$sysroot/.complete"
 echo "made $sysroot"

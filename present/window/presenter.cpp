@@ -12,14 +12,15 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "present/frame_pacer.h"
 #include "present/key_queue.h"
-#include "present/window/geometry.h"
+#include "present/scale/geometry.h"
 #include "present/window/presenter.h"
-#include "present/window/scaler.h"
+#include "present/scale/scaler.h"
 #include "present/window/sdl_keys.h"
 #include "present/window/x11_display.h"
 #include "present/window/x11_image.h"
@@ -320,13 +321,21 @@ class WindowPresenter final : public Presenter {
     needsRedraw_ = false;
     if (!attachSurface()) return;
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    // Nothing is written unless the picture's rectangle lies inside the surface.
+    const PixelSurface surface{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h,
+                             surface_->pitch, surface_->format->BytesPerPixel};
+    const std::optional<PixelSurface> box = areaOf(surface, box_);
+    if (!box) {
+      if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+      return;
+    }
     if (paintBars_) fillBars();
     // Our image holds repeated rows only where they were first drawn: sent
     // whole, it is drawn whole first.
     if (paintBars_ || (pushWhole_ && image_)) scaler_.invalidate();
     std::vector<ScaledArea> areas;
     if (direct_) {
-      areas = scaler_.draw(picture, boxRow(0), surface_->pitch);
+      areas = scaler_.draw(picture, *box);
     } else {
       // Any other format goes through a 32-bit copy, converted area by area.
       const int pitch = box_.width * 4;

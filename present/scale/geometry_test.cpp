@@ -1,8 +1,9 @@
-#include "present/window/geometry.h"
+#include "present/scale/geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace pelmorin {
 namespace {
@@ -74,6 +75,44 @@ TEST(LetterboxRect, IsCentredAndFourByThreeAcrossSizes) {
       EXPECT_LE(std::abs((h - r.y - r.height) - r.y), 1);
     }
   }
+}
+
+// A rectangle that a wrong letterbox could give: one reaching past any edge,
+// empty, or placed before the start, is refused; one that fits gives its
+// first pixel and keeps the surface's rows.
+TEST(AreaOf, RefusesARectangleOutsideTheSurfaceAndPlacesOneInside) {
+  std::vector<std::uint8_t> bytes(std::size_t(120) * 4 * 90);
+  const PixelSurface surface{bytes.data(), 100, 90, 120 * 4, 4};
+  const struct {
+    PixelRect rect;
+    bool fits;
+  } cases[] = {
+      {{0, 0, 100, 90}, true},    {{10, 5, 90, 85}, true},   {{99, 89, 1, 1}, true},
+      {{1, 0, 100, 90}, false},   {{0, 1, 100, 90}, false},  {{-1, 0, 10, 10}, false},
+      {{0, -1, 10, 10}, false},   {{0, 0, 0, 10}, false},    {{0, 0, 10, 0}, false},
+      {{0, 0, 101, 1}, false},    {{0, 0, 1, 91}, false},    {{2147483600, 0, 100, 1}, false},
+      {{0, 2147483600, 1, 100}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width
+                                      << " x " << c.rect.height);
+    const auto area = areaOf(surface, c.rect);
+    ASSERT_EQ(area.has_value(), c.fits);
+    if (!area) continue;
+    EXPECT_EQ(area->pixels, bytes.data() + c.rect.y * surface.pitch + c.rect.x * 4);
+    EXPECT_EQ(area->width, c.rect.width);
+    EXPECT_EQ(area->height, c.rect.height);
+    EXPECT_EQ(area->pitch, surface.pitch);
+  }
+}
+
+TEST(AreaOf, RefusesASurfaceWhoseRowsOverlapOrThatHasNoPixels) {
+  std::vector<std::uint8_t> bytes(4096);
+  const PixelRect all{0, 0, 10, 10};
+  EXPECT_FALSE(areaOf({bytes.data(), 10, 10, 39, 4}, all));  // rows narrower than their pixels
+  EXPECT_FALSE(areaOf({nullptr, 10, 10, 40, 4}, all));
+  EXPECT_FALSE(areaOf({bytes.data(), 10, 10, 40, 0}, all));
+  EXPECT_TRUE(areaOf({bytes.data(), 10, 10, 40, 4}, all));
 }
 
 }  // namespace

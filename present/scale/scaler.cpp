@@ -1,4 +1,4 @@
-#include "present/window/scaler.h"
+#include "present/scale/scaler.h"
 
 #include <algorithm>
 #include <bit>
@@ -280,6 +280,13 @@ void WindowScaler::writeWholeFactorSpans(const Picture& picture, int y,
   for (const ColumnSpan& span : spans)
     for (int x = sourceOf(span.first), last = sourceOf(span.last); x <= last; ++x)
       put(x, pairs[std::size_t((upper[x] & 0x0F) << 4 | (lower[x] & 0x0F))]);
+}
+
+std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, const PixelSurface& target) {
+  if (target.pixels == nullptr || target.bytesPerPixel != 4 || target.width < width() ||
+      target.height < height() || target.pitch < width() * 4)
+    return {};
+  return draw(picture, target.pixels, target.pitch);
 }
 
 std::vector<ScaledArea> WindowScaler::draw(const Picture& picture, void* destination, int pitch) {

@@ -1,4 +1,4 @@
-// The picture scaled to its rectangle in the window by area sampling: each
+// The picture scaled to its rectangle in a window or on a screen by area sampling: each
 // output pixel takes the colours of the picture pixels it covers by the
 // share it covers of each. Enlarged, an output pixel straddles at most one
 // boundary, so the edges stay crisp (one blended pixel between picture
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "present/scale/geometry.h"
 
 namespace pelmorin {
 
@@ -87,6 +88,10 @@ class WindowScaler {
   // and returns where, top to bottom: neighbouring changed rows joined in
   // one area as wide as their changed spans reach.
   std::vector<ScaledArea> draw(const Picture& picture, void* destination, int pitch);
+  // The same into a surface of 32-bit pixels, refused (nothing written, no
+  // areas, the next draw still owed whatever this one was) when the surface
+  // is smaller than the configured size.
+  std::vector<ScaledArea> draw(const Picture& picture, const PixelSurface& target);
 
   // The picture of the latest draw, to draw again after a resize.
   const Picture& drawn() const { return previous_; }

@@ -1,4 +1,4 @@
-#include "present/window/scaler.h"
+#include "present/scale/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -506,6 +506,32 @@ TEST_F(ScaledPicture, EveryPixelIsItsTapsMixedAcrossThenDown) {
         ASSERT_EQ(destination->at(x, y), expectedPixel(picture, columns, rows, x, y))
             << "pixel " << x << ", " << y;
   }
+}
+
+// A surface smaller than the scaler was configured for (the letterbox and
+// the surface disagreeing) is refused: nothing is written anywhere, and the
+// draw it owed is still owed to the next surface that fits.
+TEST_F(ScaledPicture, ASurfaceSmallerThanTheConfiguredSizeIsRefusedNotWrittenThrough) {
+  Picture picture;
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = std::uint8_t(i % 16);
+  scaler.configure(800, 600, opaquePalette());
+  const struct {
+    int width, height, pitchPixels;
+  } small[] = {{799, 600, 800}, {800, 599, 800}, {800, 600, 799}, {1, 1, 1}};
+  for (const auto& s : small) {
+    SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height << " pitch " << s.pitchPixels);
+    std::vector<std::uint32_t> pixels(std::size_t(s.pitchPixels) * s.height + 64, sentinel);
+    const PixelSurface target{reinterpret_cast<std::uint8_t*>(pixels.data()), s.width, s.height,
+                              s.pitchPixels * 4, 4};
+    EXPECT_TRUE(scaler.draw(picture, target).empty());
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(),
+                            [](std::uint32_t p) { return p == sentinel; }));
+  }
+  std::vector<std::uint32_t> pixels(std::size_t(800) * 600, sentinel);
+  const PixelSurface fits{reinterpret_cast<std::uint8_t*>(pixels.data()), 800, 600, 800 * 4, 4};
+  EXPECT_EQ(scaler.draw(picture, fits), (std::vector<ScaledArea>{{0, 0, 800, 600}}));
+  EXPECT_TRUE(std::none_of(pixels.begin(), pixels.end(),
+                           [](std::uint32_t p) { return p == sentinel; }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-#include "present/window/geometry.h"
+#include "present/scale/geometry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace pelmorin {
@@ -27,6 +28,22 @@ PixelRect letterboxRect(int outputWidth, int outputHeight) {
   height = std::max<std::int64_t>(1, height);
   return {static_cast<int>((w - width) / 2), static_cast<int>((h - height) / 2),
           static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<PixelSurface> areaOf(const PixelSurface& surface, const PixelRect& rect) {
+  const std::int64_t rowBytes = std::int64_t(surface.width) * surface.bytesPerPixel;
+  if (surface.pixels == nullptr || surface.bytesPerPixel < 1 || surface.width < 1 ||
+      surface.height < 1 || surface.pitch < rowBytes)
+    return std::nullopt;
+  if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 ||
+      std::int64_t(rect.x) + rect.width > surface.width ||
+      std::int64_t(rect.y) + rect.height > surface.height)
+    return std::nullopt;
+  PixelSurface area = surface;
+  area.pixels += std::ptrdiff_t(rect.y) * surface.pitch + std::ptrdiff_t(rect.x) * surface.bytesPerPixel;
+  area.width = rect.width;
+  area.height = rect.height;
+  return area;
 }
 
 PixelSize windowedSize(int areaWidth, int areaHeight) {
