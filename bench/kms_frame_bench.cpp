@@ -50,9 +50,9 @@ void BM_ConsoleFrame(benchmark::State& state) {
   std::array<PixelSurface, 2> boxes;
   for (std::size_t b = 0; b < buffers.size(); ++b) {
     buffers[b].assign(std::size_t(screenW) * screenH, 0);
-    boxes[b] = *areaOf({reinterpret_cast<std::uint8_t*>(buffers[b].data()), screenW, screenH,
-                        screenW * 4, 4},
-                       box);
+    boxes[b] = *areaOf(
+        {reinterpret_cast<std::uint8_t*>(buffers[b].data()), screenW, screenH, screenW * 4, 4},
+        box);
   }
   WindowScaler scaler;
   scaler.configure(box.width, box.height, opaquePalette());
@@ -89,7 +89,10 @@ void BM_WindowScalerAtConsoleSize(benchmark::State& state) {
   state.counters["per_frame_ns"] =
       benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WindowScalerAtConsoleSize)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowScalerAtConsoleSize)
+    ->Args({1280, 800})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmorin

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/image_layout.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/cell_encoder.h"
 #include "present/terminal/sixel.h"
 #include "tests/support/chart_turn.h"
 #include "tests/support/started_chart.h"
@@ -28,8 +28,7 @@ const std::vector<Picture>& turnPictures() {
 
 void BM_TerminalFrame(benchmark::State& state) {
   const auto& pictures = turnPictures();
-  const CellMapper mapper(state.range(0) != 0 ? Charset::sextants
-                                              : Charset::quadrants);
+  const CellMapper mapper(state.range(0) != 0 ? Charset::sextants : Charset::quadrants);
   CellEncoder encoder({ColourDepth::ansi16, true});
   CellGrid cells;
   std::string out;

@@ -10,8 +10,8 @@
 #include <deque>
 #include <string>
 
-#include "present/terminal/cells.h"
 #include "present/terminal/cell_encoder.h"
+#include "present/terminal/cells.h"
 #include "present/terminal/output_flow.h"
 #include "tests/support/chart_turn.h"
 

@@ -22,7 +22,8 @@ void BM_WindowScaler(benchmark::State& state) {
     pictures.push_back(chart.picture());
   }
   PackedPalette palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = 0xFF000000u | std::uint32_t(i * 0x111111u);
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    palette[i] = 0xFF000000u | std::uint32_t(i * 0x111111u);
   std::vector<std::uint32_t> surface(std::size_t(width) * height);
   WindowScaler scaler;
   scaler.configure(width, height, palette);
@@ -40,7 +41,8 @@ void BM_WindowScaler(benchmark::State& state) {
     benchmark::DoNotOptimize(surface.data());
   }
   const double frames = double(state.iterations()) * 2 * framesPerIteration;
-  state.counters["per_frame_ns"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame_ns"] =
+      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["area_pixels"] = double(written) / frames;
   state.counters["areas"] = double(areas) / frames;
 }

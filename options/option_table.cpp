@@ -58,7 +58,8 @@ std::string takeGiven(std::span<const GivenOption> given, ChartOptions& options)
       return error;
   }
   // --sextants is the old name of --charset=sextants; a --charset given as well wins.
-  if (options.sextants && options.charset == Charset::automatic) options.charset = Charset::sextants;
+  if (options.sextants && options.charset == Charset::automatic)
+    options.charset = Charset::sextants;
   return checkTogether(options);
 }
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
 #include "output/recording_pace.h"
+#include "platform/picture.h"
 
 namespace pelmorin {
 

@@ -9,7 +9,8 @@
 // NaN and infinity are values the chart meets and must keep, and its rounding
 // must be the one written; fast maths would silently change both.
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "pelmorin chart needs exact IEEE arithmetic: build it without -ffast-math or -ffinite-math-only"
+#error \
+    "pelmorin chart needs exact IEEE arithmetic: build it without -ffast-math or -ffinite-math-only"
 #endif
 
 namespace pelmorin {

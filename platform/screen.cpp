@@ -39,8 +39,7 @@ bool validColour(int colour) { return colour >= 0 && colour <= 15; }
 
 // A glyph row's eight pixels as eight bytes of 0xFF or 0, leftmost first in
 // memory, so a character row is painted by one store.
-static_assert(std::endian::native == std::endian::little ||
-                  std::endian::native == std::endian::big,
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "a mixed-endian machine needs its own byte places");
 constexpr int bytePlace(int x) { return std::endian::native == std::endian::little ? x : 7 - x; }
 

@@ -84,7 +84,7 @@ TEST(DrawWholeLine, DrawsAndLogsWhatDrawLineDoes) {
   const struct {
     int x1, y1, x2, y2, colour;
   } lines[] = {{1, 100, 640, 100, 13}, {323, 94, 323, 105, 0}, {-9, 97, -9, 103, 13},
-               {5, -20, 5, 300, 4},    {700, 5, 700, 9, 2},   {3, 7, 40, 90, 6},
+               {5, -20, 5, 300, 4},    {700, 5, 700, 9, 2},    {3, 7, 40, 90, 6},
                {10, 10, 20, 10, 16},   {-5, 199, 900, 199, 1}};
   for (const auto& l : lines) {
     Screen whole, real;

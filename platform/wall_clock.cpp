@@ -231,8 +231,8 @@ std::optional<ClockJump> skippedBy(const LocalMoment& asked) {
 }
 
 float secondsSinceMidnight(const LocalMoment& m) {
-  const Real seconds =
-      (static_cast<Real>(m.hour) * 60 + m.minute) * 60 + m.second + static_cast<Real>(m.hundredths) / 100;
+  const Real seconds = (static_cast<Real>(m.hour) * 60 + m.minute) * 60 + m.second +
+                       static_cast<Real>(m.hundredths) / 100;
   return static_cast<float>(seconds);
 }
 
@@ -246,8 +246,10 @@ std::string dateText(const LocalMoment& m) {
   // Read every frame: spelt out directly rather than through the C library's
   // formatting.
   const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
-  return {digit(month / 10), digit(month), '-', digit(day / 10), digit(day), '-',
-          digit(year / 1000), digit(year / 100), digit(year / 10), digit(year)};
+  return {digit(month / 10),  digit(month),      '-',
+          digit(day / 10),    digit(day),        '-',
+          digit(year / 1000), digit(year / 100), digit(year / 10),
+          digit(year)};
 }
 
 std::unique_ptr<WallClock> openSystemClock() { return std::make_unique<SystemClock>(); }

@@ -83,7 +83,8 @@ std::string checkForms(int argc, const char* const* argv, int& count) {
     if (!argument.starts_with("-") || argument == "-")
       return "unexpected argument " + inQuotes(argument) + "; see pelmorin-chart --help";
     const OptionRow* row = rowOf(argument);
-    if (row == nullptr) return "unknown option " + inQuotes(argument) + "; see pelmorin-chart --help";
+    if (row == nullptr)
+      return "unknown option " + inQuotes(argument) + "; see pelmorin-chart --help";
     GivenOption given{row, std::nullopt};
     if (const auto equals = argument.find('='); equals != std::string_view::npos) {
       given.value = argument.substr(equals + 1);

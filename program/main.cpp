@@ -84,7 +84,8 @@ bool openRun(Run& run, std::string& error) {
   };
   run.presenter = openPresenter(o, display, endedBeforeTheFirstFrame, error);
   if (!run.presenter) return false;
-  if (!o.record.empty()) run.presenter = recordFrames(std::move(run.presenter), run.outputs.recording);
+  if (!o.record.empty())
+    run.presenter = recordFrames(std::move(run.presenter), run.outputs.recording);
   const bool silent = o.mute || display == Display::headless;
   if (silent) {
     run.tone = openSilentTone();

@@ -36,7 +36,8 @@ std::string checkOutputTargets(const ChartOptions& options) {
   } outputs[] = {{"--snapshot", options.snapshot, "FILE.png"},
                  {"--record", options.record, "FILE.gif"}};
   for (const auto& output : outputs)
-    if (std::string refused = checkOutputTarget(output.option, output.path, output.example, options);
+    if (std::string refused =
+            checkOutputTarget(output.option, output.path, output.example, options);
         !refused.empty())
       return refused;
   // The one written last would be all that is left.

@@ -77,7 +77,8 @@ void drawEcliptic(const ChartState& s, Screen& screen) {
       int eraseAngle = curveAngle - 1;  // before either wraps, as below
       if (curveAngle < 1) curveAngle += 360;
       if (eraseAngle < 1) eraseAngle += 360;
-      screen.plotPoint(static_cast<float>(curveX - 8), rows[static_cast<std::size_t>(eraseAngle)], 0);
+      screen.plotPoint(static_cast<float>(curveX - 8), rows[static_cast<std::size_t>(eraseAngle)],
+                       0);
       screen.plotPoint(static_cast<float>(curveX), rows[static_cast<std::size_t>(curveAngle)],
                        curveColour);
     }

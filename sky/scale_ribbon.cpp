@@ -9,7 +9,6 @@ constexpr int scaleColour = 13;
 constexpr int labelColour = 15;
 constexpr float labelRow = 15;
 
-
 void drawTick(Screen& screen, int tickIndex, int x) {
   // The previous tick's erase line cut the baseline; this puts it back.
   screen.drawWholeLine(1, 100, 640, 100, scaleColour);

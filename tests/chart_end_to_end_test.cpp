@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/picture.h"
+#include "tests/support/chart_command.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
-#include "tests/support/chart_command.h"
 #include "tests/support/run_program.h"
 #include "tests/support/started_chart.h"
 

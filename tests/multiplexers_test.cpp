@@ -24,8 +24,8 @@ namespace pelmorin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Process;
 using testing::Box;
+using testing::Process;
 using testing::RgbImage;
 using testing::Shown;
 

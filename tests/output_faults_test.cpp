@@ -85,9 +85,9 @@ struct StreamCase {
 
 void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
 
-const auto streamCases = ::testing::Values(
-    StreamCase{"recording", "--record=-", "--snapshot=", "s.png"},
-    StreamCase{"snapshot", "--snapshot=-", "--record=", "r.gif"});
+const auto streamCases =
+    ::testing::Values(StreamCase{"recording", "--record=-", "--snapshot=", "s.png"},
+                      StreamCase{"snapshot", "--snapshot=-", "--record=", "r.gif"});
 
 class StandardOutputLost : public OutputFaults, public ::testing::WithParamInterface<StreamCase> {};
 
@@ -118,8 +118,8 @@ TEST_P(StandardOutputLost, AClosedOneIsAFailureOfThatOutputOnly) {
     testing::logNoEmulatedCalls();
     close(STDOUT_FILENO);
   };
-  const auto run = testing::runChartProgram(withShortRun({c.streamed, std::string(c.other) + other}),
-                                            {}, std::nullopt, closeOutput);
+  const auto run = testing::runChartProgram(
+      withShortRun({c.streamed, std::string(c.other) + other}), {}, std::nullopt, closeOutput);
   EXPECT_EQ(run.exitStatus, 1);
   const std::string option(c.streamed, std::string_view(c.streamed).find('='));
   EXPECT_EQ(run.err, "pelmorin-chart: " + option +
@@ -166,9 +166,9 @@ bool waitUntilHolding(pid_t pid, const fs::path& folder, int count,
 TEST_F(OutputFaults, BothOutputsLandInTheirFolderThoughThatWasRenamedMeanwhile) {
   const fs::path before = folder_.path() / "d1", after = folder_.path() / "d2";
   fs::create_directory(before);
-  testing::RunningChart chart = testing::spawnChart(
-      {"--display=headless", "--fps=50", "--record=" + (before / "r.gif").string(),
-       "--snapshot=" + (before / "s.png").string()});
+  testing::RunningChart chart = testing::spawnChart({"--display=headless", "--fps=50",
+                                                     "--record=" + (before / "r.gif").string(),
+                                                     "--snapshot=" + (before / "s.png").string()});
   ASSERT_GT(chart.pid, 0);
   const bool ready = testing::waitUntilCatching(chart.pid, SIGTERM, 10s);
   // The recording's folder and the snapshot's, both held from the start.

@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 // are delivered lowest number first, so the pairs are in that order.)
 TEST(StopSignals, TheFirstIsTheOneTheChartEndsBy) {
   testing::TemporaryFolder folder{"first"};
-  for (const auto& [first, second] : {std::pair{SIGHUP, SIGINT}, std::pair{SIGINT, SIGTERM},
-                                      std::pair{SIGHUP, SIGTERM}}) {
+  for (const auto& [first, second] :
+       {std::pair{SIGHUP, SIGINT}, std::pair{SIGINT, SIGTERM}, std::pair{SIGHUP, SIGTERM}}) {
     testing::RunningChart chart = testing::spawnChart(
         {"--display=headless", "--fps=0.05", "--snapshot=" + folder.file("s.png")});
     ASSERT_GT(chart.pid, 0);

@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Process;
 using testing::Box;
+using testing::Process;
 using testing::RgbImage;
 
 // The terminals' own background, a colour of no picture, so that what the

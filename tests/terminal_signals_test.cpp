@@ -81,8 +81,8 @@ TEST_P(SignalWithoutAHandler, PutsTheTerminalBackThenEndsByThatSignal) {
   const int signal = GetParam();
   if (signal == SIGRTMAX && testing::underEmulator())
     GTEST_SKIP() << "qemu's user-mode emulator keeps the last real-time signal for itself";
-  PtyChild chart =
-      testing::startInPty(100, 30, [](int) { return execChart({}); }, quietTerminal());
+  PtyChild chart = testing::startInPty(
+      100, 30, [](int) { return execChart({}); }, quietTerminal());
   ASSERT_GT(chart.pid, 0);
   ASSERT_TRUE(testing::readUntilContains(chart, frameEnd, 10s)) << "no frame drawn";
   kill(chart.pid, signal);
@@ -146,8 +146,9 @@ class StuckTmux {
  public:
   StuckTmux() {
     const fs::path script = folder_.path() / "tmux";
-    std::ofstream(script) << "#!/bin/sh\necho $$ > \"$TMUX_STARTED.new\"\n"
-                             "mv \"$TMUX_STARTED.new\" \"$TMUX_STARTED\"\nexec >&-\nexec sleep 30\n";
+    std::ofstream(script)
+        << "#!/bin/sh\necho $$ > \"$TMUX_STARTED.new\"\n"
+           "mv \"$TMUX_STARTED.new\" \"$TMUX_STARTED\"\nexec >&-\nexec sleep 30\n";
     chmod(script.c_str(), 0755);
   }
   testing::Environment environment() const {

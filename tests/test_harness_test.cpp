@@ -43,7 +43,9 @@ TEST(TerminalModel, SeesEveryWayATerminalIsLeftWrong) {
     bool leftAsFound;
   };
   const auto leaving = [&](std::string_view leave, std::string_view before = {}) {
-    return std::string(enter).append(before.empty() ? std::string_view(frame) : before).append(leave);
+    return std::string(enter)
+        .append(before.empty() ? std::string_view(frame) : before)
+        .append(leave);
   };
   // clang-format off
   const Case cases[] = {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "options/messages.h"
-#include "program/command_line.h"
 #include "present/web/query_options.h"
+#include "program/command_line.h"
 
 namespace pelmorin {
 namespace {

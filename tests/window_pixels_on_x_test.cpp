@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "present/scale/geometry.h"
-#include "present/window/presenter.h"
 #include "present/scale/scaler.h"
+#include "present/window/presenter.h"
 #include "tests/support/virtual_display.h"
 
 // Last: Xlib's macros (None, Bool) would break the headers above.
@@ -129,7 +129,8 @@ TEST_F(WindowOnX, TheScreenShowsTheScaledPictureFrameAfterFrame) {
     // do, so that rows shown in several places are sent from one), and
     // scattered pixels.
     for (int y = 95; y < 104; ++y)
-      for (int x = frame; x < screenWidth; x += 8) picture.at(x, y) = std::uint8_t((x + frame) % 16);
+      for (int x = frame; x < screenWidth; x += 8)
+        picture.at(x, y) = std::uint8_t((x + frame) % 16);
     for (int i = 0; i < 30; ++i)
       picture.at(int(next() % screenWidth), int(next() % screenHeight)) = std::uint8_t(next() % 16);
     EXPECT_EQ(shownDiffering(*presenter, picture), 0) << "frame " << frame;

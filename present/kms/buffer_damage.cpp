@@ -11,7 +11,8 @@ BufferDamage::BufferDamage(int buffers, int width, int height)
 void BufferDamage::drawn(const std::vector<ScaledArea>& areas) {
   for (Owed& owed : owed_) {
     if (owed.whole) continue;
-    for (const ScaledArea& area : areas) owed.areas.push_back({area.x, area.y, area.width, area.height});
+    for (const ScaledArea& area : areas)
+      owed.areas.push_back({area.x, area.y, area.width, area.height});
     if (owed.areas.size() > mostAreas) {
       owed.whole = true;
       owed.areas.clear();
@@ -48,7 +49,8 @@ std::vector<PixelRect> BufferDamage::take(int buffer) {
   return kept;
 }
 
-int copyAreas(const PixelSurface& from, const PixelSurface& to, const std::vector<PixelRect>& areas) {
+int copyAreas(const PixelSurface& from, const PixelSurface& to,
+              const std::vector<PixelRect>& areas) {
   int refused = 0;
   for (const PixelRect& area : areas) {
     const auto source = areaOf(from, area);

@@ -41,6 +41,7 @@ class BufferDamage {
 // Copies the areas (in the pixels of `from`) from one surface into another
 // of the same size; an area reaching outside either surface is not copied.
 // How many areas were refused.
-int copyAreas(const PixelSurface& from, const PixelSurface& to, const std::vector<PixelRect>& areas);
+int copyAreas(const PixelSurface& from, const PixelSurface& to,
+              const std::vector<PixelRect>& areas);
 
 }  // namespace pelmorin

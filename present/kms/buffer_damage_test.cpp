@@ -29,7 +29,8 @@ PackedPalette palette() {
 Picture frame(int n) {
   Picture picture;
   std::fill(picture.pixels.begin(), picture.pixels.end(), std::uint8_t(1));
-  for (int x = 0; x < 12; ++x) picture.pixels[std::size_t(20 + n % 7) * screenWidth + 100 + n * 9 + x] = 14;
+  for (int x = 0; x < 12; ++x)
+    picture.pixels[std::size_t(20 + n % 7) * screenWidth + 100 + n * 9 + x] = 14;
   if (n % 3 == 0) picture.pixels[std::size_t(150) * screenWidth + 600] = std::uint8_t(n % 16);
   return picture;
 }
@@ -49,7 +50,9 @@ TEST(BufferDamage, EachFlippedBufferCatchesUpOnEveryFrameItMissed) {
     for (int n = 0; n < 20; ++n) {
       damage.drawn(scaler.draw(frame(n), shadow.surface()));
       const int target = n % buffers;
-      EXPECT_EQ(copyAreas(shadow.surface(), shown[std::size_t(target)].surface(), damage.take(target)), 0);
+      EXPECT_EQ(
+          copyAreas(shadow.surface(), shown[std::size_t(target)].surface(), damage.take(target)),
+          0);
       ASSERT_EQ(shown[std::size_t(target)].data, shadow.data) << "frame " << n;
     }
   }

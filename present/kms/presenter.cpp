@@ -90,7 +90,8 @@ std::vector<ScreenOutput> readOutputs(int fd, const drmModeRes& resources,
     for (int e = 0; e < connector->count_encoders; ++e)
       if (drmModeEncoder* encoder = drmModeGetEncoder(fd, connector->encoders[e])) {
         for (int i = 0; i < resources.count_crtcs; ++i)
-          if (encoder->possible_crtcs & (1u << i)) output.possibleCrtcs.push_back(resources.crtcs[i]);
+          if (encoder->possible_crtcs & (1u << i))
+            output.possibleCrtcs.push_back(resources.crtcs[i]);
         drmModeFreeEncoder(encoder);
       }
     outputs.push_back(std::move(output));
@@ -107,7 +108,8 @@ class KmsPresenter final : public Presenter {
   bool open(const PresenterOptions& options, std::string& error) {
     // Asked before the device, which would otherwise be held for nothing.
     if (!isVirtualTerminal(STDIN_FILENO)) {
-      error = "cannot show on the console: standard input is not a Linux console (a virtual terminal)";
+      error =
+          "cannot show on the console: standard input is not a Linux console (a virtual terminal)";
       return false;
     }
     if (!openDevice(error)) return false;
@@ -208,8 +210,7 @@ class KmsPresenter final : public Presenter {
       if (errno == EACCES || errno == EPERM)
         failure = "cannot open " + path + ": " + errorText(errno) +
                   " (the user needs to be in the video group)";
-      else if (errno != ENOENT)
-        failure = "cannot open " + path + ": " + errorText(errno);
+      else if (errno != ENOENT) failure = "cannot open " + path + ": " + errorText(errno);
       return false;
     }
     const auto give = [&](std::string why) {
@@ -267,8 +268,8 @@ class KmsPresenter final : public Presenter {
         error = "cannot map a buffer of " + device_ + ": " + errorText(errno);
         return false;
       }
-      void* pixels = mmap(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                          off_t(map.offset));
+      void* pixels =
+          mmap(nullptr, buffer.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, off_t(map.offset));
       if (pixels == MAP_FAILED) {
         error = "cannot map a buffer of " + device_ + ": " + errorText(errno);
         return false;
@@ -352,8 +353,10 @@ class KmsPresenter final : public Presenter {
     std::vector<drmModeClip> clips;
     for (const PixelRect& a : areas)
       clips.push_back({std::uint16_t(box_.x + a.x), std::uint16_t(box_.y + a.y),
-                       std::uint16_t(box_.x + a.x + a.width), std::uint16_t(box_.y + a.y + a.height)});
-    if (!clips.empty()) drmModeDirtyFB(fd_, buffer.framebuffer, clips.data(), std::uint32_t(clips.size()));
+                       std::uint16_t(box_.x + a.x + a.width),
+                       std::uint16_t(box_.y + a.y + a.height)});
+    if (!clips.empty())
+      drmModeDirtyFB(fd_, buffer.framebuffer, clips.data(), std::uint32_t(clips.size()));
   }
 
   void deviceLost(const std::string& why) {
@@ -384,7 +387,8 @@ class KmsPresenter final : public Presenter {
       }
       pollfd device{fd_, POLLIN, 0};
       if (poll(&device, 1, int(waitSlice.count())) > 0) {
-        if (device.revents & (POLLERR | POLLHUP | POLLNVAL)) return deviceLost("the device is gone");
+        if (device.revents & (POLLERR | POLLHUP | POLLNVAL))
+          return deviceLost("the device is gone");
         readDeviceEvents();
       }
     }

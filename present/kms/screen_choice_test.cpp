@@ -32,14 +32,17 @@ TEST(ChooseScreen, TakesTheFirstConnectedOutputItsPreferredModeAndItsCrtc) {
         output(32, true, {mode(800, 600, true)}, 0, {41, 40})},
        ScreenChoice{1, 0, 41}},
       {"no CRTC driving it yet: the first that can",
-       {output(31, true, {mode(1024, 768, true)}, 0, {44, 45})}, ScreenChoice{0, 0, 44}},
-      {"no preferred mode: the largest", {output(31, true, {mode(800, 600), mode(1280, 1024), mode(1024, 768)}, 40, {40})},
+       {output(31, true, {mode(1024, 768, true)}, 0, {44, 45})},
+       ScreenChoice{0, 0, 44}},
+      {"no preferred mode: the largest",
+       {output(31, true, {mode(800, 600), mode(1280, 1024), mode(1024, 768)}, 40, {40})},
        ScreenChoice{0, 1, 40}},
       {"same size: the faster",
        {output(31, true, {mode(1024, 768, false, 65000), mode(1024, 768, false, 78750)}, 40, {40})},
        ScreenChoice{0, 1, 40}},
       {"a preferred mode of no size is passed over",
-       {output(31, true, {mode(0, 0, true), mode(640, 480)}, 40, {40})}, ScreenChoice{0, 1, 40}},
+       {output(31, true, {mode(0, 0, true), mode(640, 480)}, 40, {40})},
+       ScreenChoice{0, 1, 40}},
       {"connected but no modes", {output(31, true, {}, 40, {40})}, std::nullopt},
       {"connected but no CRTC", {output(31, true, {mode(640, 480, true)}, 0, {})}, std::nullopt},
       {"nothing connected", {output(31, false, {mode(640, 480, true)}, 40, {40})}, std::nullopt},
@@ -73,9 +76,9 @@ TEST(ChoosePacing, VerticalBlanksPaceOnlyWhenNoRateIsAsked) {
     ConsolePacing expected;
   } cases[] = {
       {0, true, 60.0, {true, unpaced}},
-      {0, false, 75.0, {false, 75.0}},   // flips that complete at once: the mode's rate
-      {0, false, 0.0, {false, 60.0}},    // a mode that says nothing
-      {10, true, 60.0, {false, 10}},     // --fps wins over the blanks
+      {0, false, 75.0, {false, 75.0}},          // flips that complete at once: the mode's rate
+      {0, false, 0.0, {false, 60.0}},           // a mode that says nothing
+      {10, true, 60.0, {false, 10}},            // --fps wins over the blanks
       {unpaced, true, 60.0, {false, unpaced}},  // --fps=max
   };
   for (const auto& c : cases)

@@ -40,7 +40,8 @@ std::optional<PixelSurface> areaOf(const PixelSurface& surface, const PixelRect&
       std::int64_t(rect.y) + rect.height > surface.height)
     return std::nullopt;
   PixelSurface area = surface;
-  area.pixels += std::ptrdiff_t(rect.y) * surface.pitch + std::ptrdiff_t(rect.x) * surface.bytesPerPixel;
+  area.pixels +=
+      std::ptrdiff_t(rect.y) * surface.pitch + std::ptrdiff_t(rect.x) * surface.bytesPerPixel;
   area.width = rect.width;
   area.height = rect.height;
   return area;

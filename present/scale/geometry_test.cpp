@@ -87,15 +87,15 @@ TEST(AreaOf, RefusesARectangleOutsideTheSurfaceAndPlacesOneInside) {
     PixelRect rect;
     bool fits;
   } cases[] = {
-      {{0, 0, 100, 90}, true},    {{10, 5, 90, 85}, true},   {{99, 89, 1, 1}, true},
-      {{1, 0, 100, 90}, false},   {{0, 1, 100, 90}, false},  {{-1, 0, 10, 10}, false},
-      {{0, -1, 10, 10}, false},   {{0, 0, 0, 10}, false},    {{0, 0, 10, 0}, false},
-      {{0, 0, 101, 1}, false},    {{0, 0, 1, 91}, false},    {{2147483600, 0, 100, 1}, false},
+      {{0, 0, 100, 90}, true},          {{10, 5, 90, 85}, true},  {{99, 89, 1, 1}, true},
+      {{1, 0, 100, 90}, false},         {{0, 1, 100, 90}, false}, {{-1, 0, 10, 10}, false},
+      {{0, -1, 10, 10}, false},         {{0, 0, 0, 10}, false},   {{0, 0, 10, 0}, false},
+      {{0, 0, 101, 1}, false},          {{0, 0, 1, 91}, false},   {{2147483600, 0, 100, 1}, false},
       {{0, 2147483600, 1, 100}, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width
-                                      << " x " << c.rect.height);
+    SCOPED_TRACE(::testing::Message()
+                 << c.rect.x << "," << c.rect.y << " " << c.rect.width << " x " << c.rect.height);
     const auto area = areaOf(surface, c.rect);
     ASSERT_EQ(area.has_value(), c.fits);
     if (!area) continue;

@@ -129,7 +129,8 @@ void WindowScaler::configure(int width, int height, const PackedPalette& palette
     twoRowsAtMost = twoRowsAtMost && taps.size() <= 2;
     if (y > 0) {
       const auto above = rows_.taps(y - 1);
-      sameAsAbove_[std::size_t(y)] = std::equal(taps.begin(), taps.end(), above.begin(), above.end());
+      sameAsAbove_[std::size_t(y)] =
+          std::equal(taps.begin(), taps.end(), above.begin(), above.end());
     }
   }
   wholeFactor_ = columns_.outputCount() % screenWidth == 0 && twoRowsAtMost
@@ -147,7 +148,8 @@ void WindowScaler::configure(int width, int height, const PackedPalette& palette
         table = int(pairTables_.size());
         auto& pairs = pairTables_.emplace_back();
         for (std::size_t pair = 0; pair < pairs.size(); ++pair)
-          pairs[pair] = blend(palette[pair >> 4], palette[pair & 0x0F], std::uint32_t(taps[0].weight));
+          pairs[pair] =
+              blend(palette[pair >> 4], palette[pair & 0x0F], std::uint32_t(taps[0].weight));
       }
       pairTableOfRow_[std::size_t(y)] = table;
     }

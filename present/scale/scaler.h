@@ -77,8 +77,8 @@ class WindowScaler {
  public:
   // A new output size or palette: the next draw writes every row. With
   // `leaveRepeats`, later draws leave a row that repeats the one above it
-  // unwritten (at least narrowestLeftRepeat wide) and report it as a repeat, for a destination that can show
-  // one row in several places (a whole draw still writes every row).
+  // unwritten (at least narrowestLeftRepeat wide) and report it as a repeat, for a destination that
+  // can show one row in several places (a whole draw still writes every row).
   void configure(int width, int height, const PackedPalette& palette, bool leaveRepeats = false);
   // The next draw writes every row (the destination was lost or cleared).
   void invalidate() { whole_ = true; }

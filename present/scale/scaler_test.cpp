@@ -357,24 +357,25 @@ TEST_F(ScaledPicture, OnlyPixelsCoveringChangedPicturePixelsAreWritten) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", first changed "
-                                      << c.changed.front().first << ", " << c.changed.front().second);
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << " x " << c.height << ", first changed " << c.changed.front().first
+                 << ", " << c.changed.front().second);
     Picture picture;
     drawAt(c.width, c.height, picture);
     destination->fill(sentinel);
     for (const auto& [x, y] : c.changed) picture.at(x, y) = 14;
     EXPECT_EQ(draw(picture), c.expected);
     for (int y = 0; y < c.height; ++y) {
-      const bool inArea = std::any_of(c.expected.begin(), c.expected.end(), [&](const ScaledArea& a) {
-        return y >= a.y && y < a.y + a.height;
-      });
+      const bool inArea =
+          std::any_of(c.expected.begin(), c.expected.end(),
+                      [&](const ScaledArea& a) { return y >= a.y && y < a.y + a.height; });
       for (int x = 0; x < c.width + Destination::spare; ++x) {
         const bool written =
             inArea && std::any_of(c.writtenColumns.begin(), c.writtenColumns.end(),
                                   [&](const ColumnSpan& s) { return x >= s.first && x <= s.last; });
-        ASSERT_EQ(destination->pixels[std::size_t(y) * (c.width + Destination::spare) + x] !=
-                      sentinel,
-                  written)
+        ASSERT_EQ(
+            destination->pixels[std::size_t(y) * (c.width + Destination::spare) + x] != sentinel,
+            written)
             << "pixel " << x << ", " << y;
       }
     }
@@ -467,8 +468,8 @@ TEST_F(ScaledPicture, ARepeatedRowLeftUnwrittenIsShownFromTheRowItRepeats) {
 // Every output pixel, channel by channel: the picture row mixed across by
 // the column taps and rounded, those rows mixed down by the row taps and
 // rounded, worked out here one pixel at a time.
-std::uint32_t expectedPixel(const Picture& picture, const ScaleAxis& columns,
-                            const ScaleAxis& rows, int x, int y) {
+std::uint32_t expectedPixel(const Picture& picture, const ScaleAxis& columns, const ScaleAxis& rows,
+                            int x, int y) {
   std::uint32_t result = 0;
   for (const int shift : {0, 8, 16, 24}) {
     int down = 128;
@@ -487,7 +488,8 @@ std::uint32_t expectedPixel(const Picture& picture, const ScaleAxis& columns,
 TEST_F(ScaledPicture, EveryPixelIsItsTapsMixedAcrossThenDown) {
   // Whole factors across (with rows of one and of two picture rows), uneven
   // ones, and shrunk down and across.
-  const int sizes[][2] = {{1280, 960}, {1920, 1080}, {1280, 200}, {1366, 1025}, {640, 150}, {500, 90}};
+  const int sizes[][2] = {{1280, 960},  {1920, 1080}, {1280, 200},
+                          {1366, 1025}, {640, 150},   {500, 90}};
   for (const auto& [width, height] : sizes) {
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
     const ScaleAxis columns(screenWidth, width), rows(screenHeight, height);
@@ -497,7 +499,8 @@ TEST_F(ScaledPicture, EveryPixelIsItsTapsMixedAcrossThenDown) {
     for (auto& pixel : picture.pixels) pixel = std::uint8_t(next() % 16);
     drawAt(width, height, picture);
     // Then a few changed pixels and a changed block, drawn over the first.
-    for (int i = 0; i < 40; ++i) picture.at(int(next() % screenWidth), int(next() % screenHeight)) = 15;
+    for (int i = 0; i < 40; ++i)
+      picture.at(int(next() % screenWidth), int(next() % screenHeight)) = 15;
     for (int y = 90; y < 110; ++y)
       for (int x = 300; x < 340; x += 3) picture.at(x, y) = std::uint8_t((x + y) % 16);
     draw(picture);
@@ -519,19 +522,20 @@ TEST_F(ScaledPicture, ASurfaceSmallerThanTheConfiguredSizeIsRefusedNotWrittenThr
     int width, height, pitchPixels;
   } small[] = {{799, 600, 800}, {800, 599, 800}, {800, 600, 799}, {1, 1, 1}};
   for (const auto& s : small) {
-    SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height << " pitch " << s.pitchPixels);
+    SCOPED_TRACE(::testing::Message()
+                 << s.width << " x " << s.height << " pitch " << s.pitchPixels);
     std::vector<std::uint32_t> pixels(std::size_t(s.pitchPixels) * s.height + 64, sentinel);
     const PixelSurface target{reinterpret_cast<std::uint8_t*>(pixels.data()), s.width, s.height,
                               s.pitchPixels * 4, 4};
     EXPECT_TRUE(scaler.draw(picture, target).empty());
-    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(),
-                            [](std::uint32_t p) { return p == sentinel; }));
+    EXPECT_TRUE(
+        std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p == sentinel; }));
   }
   std::vector<std::uint32_t> pixels(std::size_t(800) * 600, sentinel);
   const PixelSurface fits{reinterpret_cast<std::uint8_t*>(pixels.data()), 800, 600, 800 * 4, 4};
   EXPECT_EQ(scaler.draw(picture, fits), (std::vector<ScaledArea>{{0, 0, 800, 600}}));
-  EXPECT_TRUE(std::none_of(pixels.begin(), pixels.end(),
-                           [](std::uint32_t p) { return p == sentinel; }));
+  EXPECT_TRUE(
+      std::none_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p == sentinel; }));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ class AudioTone final : public ToneGenerator {
     state_.samplesLeft = std::llround(seconds * sampleRate_);
     SDL_UnlockAudioDevice(device_);
     soundingUntil_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(seconds));
+                                        std::chrono::duration<double>(seconds));
   }
 
   void silence() override {

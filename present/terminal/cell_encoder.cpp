@@ -95,7 +95,8 @@ void CellEncoder::encode(const CellGrid& cells, std::string& body, TextRowSet ch
     if (!redraw && (changed >> row & 1) == 0) continue;
     // Most rows are as they were; the same bytes are the same cells.
     const std::size_t first = std::size_t(row) * textColumns;
-    if (!redraw && std::memcmp(&cells[first], &previous_[first], textColumns * sizeof cells[0]) == 0)
+    if (!redraw &&
+        std::memcmp(&cells[first], &previous_[first], textColumns * sizeof cells[0]) == 0)
       continue;
     for (int column = 0; column < textColumns; ++column) {
       const TerminalCell& cell = cells[row * textColumns + column];

@@ -22,8 +22,7 @@ inline constexpr std::string_view clearScreenSequence = "\x1b[0m\x1b[2J";
 // then the query whose answer says the terminal has taken it all.
 std::string synchronizedFrame(std::string_view body, std::string_view acknowledgement);
 // The same into `frame`, whose room is kept from frame to frame.
-void synchronizedFrame(std::string_view body, std::string_view acknowledgement,
-                       std::string& frame);
+void synchronizedFrame(std::string_view body, std::string_view acknowledgement, std::string& frame);
 
 struct EncoderOptions {
   ColourDepth depth = ColourDepth::ansi16;

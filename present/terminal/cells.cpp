@@ -282,8 +282,7 @@ void CellMapper::map(const Picture& picture, CellGrid& cells) const {
       cells[row * textColumns + column] = mapCell(picture, column, row);
 }
 
-TextRowSet CellMapper::mapChanged(const Picture& picture, Picture& mapped,
-                                  CellGrid& cells) const {
+TextRowSet CellMapper::mapChanged(const Picture& picture, Picture& mapped, CellGrid& cells) const {
   constexpr std::size_t bandBytes = std::size_t(cellSize) * screenWidth;
   TextRowSet mappedRows = 0;
   for (int row = 0; row < textRows; ++row) {
@@ -446,8 +445,7 @@ TerminalCell CellMapper::mapBlocks(const std::uint8_t* topLeft, const Lit& lit) 
   for (int block = 0; block < layout.blocks; ++block)
     if (sub.colourOf[block] == pen.foreground) mask |= 1u << block;
   if (charset_ == Charset::sextants) return pictureCell(sextantSymbol(mask), pen);
-  if (charset_ == Charset::blocks)
-    mask = fitHalfBlocks(mask, pen.background == 0, lit.bits);
+  if (charset_ == Charset::blocks) mask = fitHalfBlocks(mask, pen.background == 0, lit.bits);
   return pictureCell(quadrantSymbols[mask], pen);
 }
 

@@ -1,7 +1,7 @@
 #include "present/terminal/cells.h"
 
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <algorithm>
 #include <bit>
@@ -451,8 +451,7 @@ namespace pelmorin {
 namespace {
 
 TEST(CellMapper, MappingOnlyChangedCellsGivesWhatAWholeMappingGives) {
-  for (const Charset charset :
-       {Charset::ascii, Charset::quadrants, Charset::sextants}) {
+  for (const Charset charset : {Charset::ascii, Charset::quadrants, Charset::sextants}) {
     const CellMapper mapper(charset);
     testing::StartedChart chart(43200, "06-21-2025");
     CellGrid pieces{}, whole{};
@@ -466,7 +465,8 @@ TEST(CellMapper, MappingOnlyChangedCellsGivesWhatAWholeMappingGives) {
         for (int i = band * cellSize * screenWidth; i < (band + 1) * cellSize * screenWidth; ++i)
           if (chart.picture().pixels[std::size_t(i)] != mapped.pixels[std::size_t(i)])
             changedRows |= TextRowSet{1} << band;
-      ASSERT_EQ(mapper.mapChanged(chart.picture(), mapped, pieces), changedRows) << "frame " << frame;
+      ASSERT_EQ(mapper.mapChanged(chart.picture(), mapped, pieces), changedRows)
+          << "frame " << frame;
       mapper.map(chart.picture(), whole);
       ASSERT_EQ(pieces, whole) << "frame " << frame;
       ASSERT_EQ(mapped, chart.picture()) << "frame " << frame;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/image_layout.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/cell_encoder.h"
 #include "present/terminal/sixel.h"
 #include "tests/support/chart_turn.h"
 #include "tests/support/terminal_screen.h"
@@ -205,9 +205,13 @@ TEST(Kitty, ReplacesTheOneImageInPlaceAtThePixelThatCentresIt) {
 // Base64 as the standard's own examples spell it, padding and all: a
 // terminal may refuse data whose length is no multiple of four.
 TEST(Kitty, SpellsBase64AsTheStandardDoes) {
-  for (const auto& [text, encoded] :
-       {std::pair{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}}) {
+  for (const auto& [text, encoded] : {std::pair{"", ""},
+                                      {"f", "Zg=="},
+                                      {"fo", "Zm8="},
+                                      {"foo", "Zm9v"},
+                                      {"foob", "Zm9vYg=="},
+                                      {"fooba", "Zm9vYmE="},
+                                      {"foobar", "Zm9vYmFy"}}) {
     std::string out = "x";
     appendBase64(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), out);
     EXPECT_EQ(out, std::string("x") + encoded) << text;
@@ -225,7 +229,8 @@ TEST(Kitty, SpellsBase64AsTheStandardDoes) {
 TEST(Kitty, CutsTheDataIntoChunksTheLastOneEndingTheImage) {
   for (const std::size_t size : {1u, 4095u, 4096u, 4097u, 8192u, 3u * 4096u + 100u}) {
     std::string data;
-    for (std::size_t i = 0; i < size; ++i) data += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno"[i * 7 % 41];
+    for (std::size_t i = 0; i < size; ++i)
+      data += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno"[i * 7 % 41];
     std::string out;
     appendKittyChunks("a=T,f=100", data, out);
 

@@ -99,7 +99,8 @@ void KeyDecoder::expire(Clock::time_point now) {
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   if (state_ == State::ground) return std::nullopt;
   const Clock::time_point settles = lastByte_ + waitNow();
-  if (mayBeAnswer(settles)) return std::max(settles, std::min(*answerDueBy_, lastByte_ + answerGap));
+  if (mayBeAnswer(settles))
+    return std::max(settles, std::min(*answerDueBy_, lastByte_ + answerGap));
   return settles;
 }
 

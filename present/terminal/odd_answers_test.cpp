@@ -68,16 +68,17 @@ TEST_P(HugeSizes, EndWithinASecondOfEscapeInLittleMemory) {
   EXPECT_TRUE(testing::leftAsFound(child.everything, child.columns, child.rows));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, HugeSizes,
-                         // clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HugeSizes,
+    // clang-format off
     ::testing::Values(
         HugeCase{"kittyCellBeyondAnyScreen", 99999, 99999, 80, 25, true, Graphics::automatic},
         HugeCase{"kittyCellBeyondAnyScreenByName", 99999, 99999, 80, 25, true, Graphics::kitty},
         HugeCase{"sixelCellOfTenThousand", 10000, 10000, 80, 25, false, Graphics::automatic},
         HugeCase{"kittyLargestCellOnAWideScreen", 256, 256, 300, 100, true, Graphics::kitty},
         HugeCase{"sixelLargestCellOnAWideScreen", 256, 256, 300, 100, false, Graphics::sixel}),
-                         // clang-format on
-                         [](const auto& test) { return std::string(test.param.name); });
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
 
 int framesIn(const std::string& output) {
   int frames = 0;

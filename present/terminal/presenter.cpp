@@ -12,12 +12,12 @@
 #include <optional>
 
 #include "present/frame_pacer.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/console_font.h"
 #include "present/terminal/image_layout.h"
 #include "present/terminal/keys.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/cell_encoder.h"
 #include "present/terminal/output_flow.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/probe.h"
@@ -330,17 +330,17 @@ class TerminalPresenter final : public Presenter {
   SixelEncoder sixel_;
   OutputFlow flow_{false};
   CellGrid cells_{};
-  Picture mapped_;  // the picture cells_ shows
+  Picture mapped_;                        // the picture cells_ shows
   TextRowSet unsentRows_ = everyTextRow;  // rows of cells_ changed since they were encoded
   bool cellsMapped_ = false;
-  Picture newest_{};  // while images are shown
+  Picture newest_{};    // while images are shown
   bool fresh_ = false;  // newest_ is not yet on its way to the terminal
   bool tooSmall_ = false;
   std::size_t lastFrameBytes_ = 0;
-  std::string body_;   // the frame's update, and the frame itself
+  std::string body_;  // the frame's update, and the frame itself
   std::string frame_;
   std::optional<Clock::time_point> askingUntil_;  // the start-up queries' answers are due
-  bool startAnswersOwed_ = false;  // some did not come while they were asked
+  bool startAnswersOwed_ = false;                 // some did not come while they were asked
   Clock::time_point lastHeard_{};  // the terminal's last bytes, or the queries' sending
   std::optional<Clock::duration> startRoundTrip_;
   bool ended_ = false;

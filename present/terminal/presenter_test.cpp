@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "present/terminal/cell_encoder.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/kitty.h"
-#include "present/terminal/cell_encoder.h"
 #include "present/terminal/presenter.h"
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"

@@ -151,7 +151,6 @@ void noteColourAnswer(TerminalAnswers& answers, std::string_view body) {
 
 }  // namespace
 
-
 bool cannotPlaceCursor(const TerminalEnvironment& e) { return e.term == "dumb"; }
 
 bool isLinuxConsole(const TerminalEnvironment& e) { return e.term == "linux"; }
@@ -220,13 +219,11 @@ void noteAnswer(TerminalAnswers& answers, const TerminalReport& report) {
 std::string firstQueries(const TerminalEnvironment& e, const PresenterOptions& options) {
   std::string queries;
   if (!takesOnlyPlainQueries(e)) {
-    if (options.graphics == Graphics::automatic ||
-        options.graphics == Graphics::kitty)
+    if (options.graphics == Graphics::automatic || options.graphics == Graphics::kitty)
       queries += kittyQuery;
     if (options.graphics != Graphics::cells) queries += cellSizeQuery;
     if (!depthFromEnvironment(e)) queries += colourQuery;
-    if (e.xterm && hintsApply(e) && options.charset == Charset::automatic)
-      queries += fontQuery;
+    if (e.xterm && hintsApply(e) && options.charset == Charset::automatic) queries += fontQuery;
   }
   queries += statusQuery;
   queries += attributesQuery;
@@ -255,8 +252,7 @@ TerminalChoice chooseFor(const TerminalEnvironment& e, const TerminalAnswers& an
   if (choice.charset == Charset::automatic) {
     if (!isUtf8(e.codeset)) choice.charset = Charset::ascii;
     else if (isLinuxConsole(e))
-      choice.charset =
-          e.consoleFontHasBlocks.value_or(false) ? Charset::blocks : Charset::ascii;
+      choice.charset = e.consoleFontHasBlocks.value_or(false) ? Charset::blocks : Charset::ascii;
     else if (depthOf(e, answers) == ColourDepth::none) choice.charset = Charset::ascii;
     else if (drawsQuadrants(e)) choice.charset = Charset::quadrants;
     else if (answers.eightBitFont.value_or(false)) choice.charset = Charset::ascii;

@@ -30,7 +30,6 @@ inline constexpr int largestCell = 256;
 inline constexpr int largestImage = 4096;
 bool isCellSize(PixelSize size);
 
-
 // TERM=dumb: no cursor to place, so no chart to draw.
 bool cannotPlaceCursor(const TerminalEnvironment& environment);
 bool isLinuxConsole(const TerminalEnvironment& environment);

@@ -264,16 +264,13 @@ TEST(FontNames, AnEightBitFontGetsTheAsciiPictureWhereBlocksWouldBeChosen) {
   TerminalEnvironment xterm = utf8("xterm");
   xterm.xterm = true;
   EXPECT_NE(firstQueries(xterm, {}).find("\x1b]50;?\x07"), std::string::npos);
-  EXPECT_EQ(firstQueries(xterm, charset(Charset::blocks)).find("\x1b]50"),
-            std::string::npos);
+  EXPECT_EQ(firstQueries(xterm, charset(Charset::blocks)).find("\x1b]50"), std::string::npos);
   EXPECT_EQ(firstQueries(utf8("xterm"), {}).find("\x1b]50"), std::string::npos) << "not xterm";
   EXPECT_EQ(chooseFor(xterm, answered({{']', "50;10x20"}}), {}).charset, Charset::ascii);
-  EXPECT_EQ(chooseFor(xterm, answered({{']', "50;Monospace"}}), {}).charset,
-            Charset::blocks);
+  EXPECT_EQ(chooseFor(xterm, answered({{']', "50;Monospace"}}), {}).charset, Charset::blocks);
   EXPECT_EQ(chooseFor(xterm, {}, {}).charset, Charset::blocks) << "it did not say";
-  EXPECT_EQ(
-      chooseFor(xterm, answered({{']', "50;10x20"}}), charset(Charset::blocks)).charset,
-      Charset::blocks);
+  EXPECT_EQ(chooseFor(xterm, answered({{']', "50;10x20"}}), charset(Charset::blocks)).charset,
+            Charset::blocks);
 }
 
 TEST(TmuxFeatures, TrueColourWhereTheyNameIt) {

@@ -106,7 +106,7 @@ class TerminalSession {
   bool open_ = false;
   bool inputClosed_ = false;
   bool frameCut_ = false;  // dropWaiting() cut a frame short
-  int endingSignal_ = 0;  // kept once closed
+  int endingSignal_ = 0;   // kept once closed
   OutputBuffer output_;
   bool ownOutputFd_ = false;
   int inputFd_ = -1;

@@ -36,14 +36,13 @@ termios foundModes;
 int wakeRead = -1;
 int wakeWrite = -1;
 
-
 constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 // The other signals whose default ends the process, bar the stop signals
 // (which end it by way of the frame loop) and SIGPIPE (ignored): timers and
 // limits send them (`timeout -s ALRM`, `ulimit -t`). Each, where its default
 // stands on entry, puts the terminal back first; the real-time ones too.
-constexpr std::array endingSignals = {SIGTRAP,   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                      SIGPROF,   SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array endingSignals = {SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                      SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr std::array eventSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
 struct SavedAction {
@@ -146,13 +145,11 @@ void uninstallHandlers() {
   }
 }
 
-
 void drainWakeupsNow() {
   char buffer[64];
   while (::read(wakeRead, buffer, sizeof buffer) > 0) {
   }
 }
-
 
 bool take(volatile std::sig_atomic_t& seen) {
   if (!seen) return false;

@@ -19,8 +19,8 @@
 #include "present/frame_pacer.h"
 #include "present/key_queue.h"
 #include "present/scale/geometry.h"
-#include "present/window/presenter.h"
 #include "present/scale/scaler.h"
+#include "present/window/presenter.h"
 #include "present/window/sdl_keys.h"
 #include "present/window/x11_display.h"
 #include "present/window/x11_image.h"
@@ -322,8 +322,8 @@ class WindowPresenter final : public Presenter {
     if (!attachSurface()) return;
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
     // Nothing is written unless the picture's rectangle lies inside the surface.
-    const PixelSurface surface{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h,
-                             surface_->pitch, surface_->format->BytesPerPixel};
+    const PixelSurface surface{static_cast<std::uint8_t*>(surface_->pixels), surface_->w,
+                               surface_->h, surface_->pitch, surface_->format->BytesPerPixel};
     const std::optional<PixelSurface> box = areaOf(surface, box_);
     if (!box) {
       if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
@@ -540,7 +540,7 @@ class WindowPresenter final : public Presenter {
   }
 
   SDL_Window* window_ = nullptr;
-  int connection_ = -1;  // the X display's socket, when on X
+  int connection_ = -1;                    // the X display's socket, when on X
   std::unique_ptr<X11SharedImage> image_;  // on X, drawn in instead of SDL's surface
   SDL_Surface* surface_ = nullptr;
   PixelSize surfaceSize_;

@@ -44,8 +44,7 @@ bool byteWide(unsigned long mask) {
 // written the same way: SDL fills its colour map with straight ramps.
 Uint32 formatOf(const Visual& visual) {
   if ((visual.c_class != TrueColor && visual.c_class != DirectColor) ||
-      !byteWide(visual.red_mask) ||
-      !byteWide(visual.green_mask) || !byteWide(visual.blue_mask))
+      !byteWide(visual.red_mask) || !byteWide(visual.green_mask) || !byteWide(visual.blue_mask))
     return SDL_PIXELFORMAT_UNKNOWN;
   return SDL_MasksToPixelFormatEnum(32, Uint32(visual.red_mask), Uint32(visual.green_mask),
                                     Uint32(visual.blue_mask), 0);
@@ -163,8 +162,8 @@ void X11SharedImage::send(std::span<const Area> areas) {
       continue;
     }
     for (int y = r.y; y < r.y + r.h; ++y)
-      XShmPutImage(s.display, s.window, s.gc, s.image, r.x, area.repeatOf, r.x, y, unsigned(r.w),
-                   1, False);
+      XShmPutImage(s.display, s.window, s.gc, s.image, r.x, area.repeatOf, r.x, y, unsigned(r.w), 1,
+                   False);
   }
   XFlush(s.display);
 }

@@ -77,10 +77,10 @@ inline TerminalPersona kittyTerminal() {
 struct PtyChild {
   pid_t pid = -1;
   int master = -1;
-  std::string output;         // what was read from the terminal since it was last cleared
-  std::string everything;     // all it ever read, for what the terminal was left with
-  termios before{};           // the terminal's modes before the child ran
-  int columns = 0;            // its size when the child started
+  std::string output;      // what was read from the terminal since it was last cleared
+  std::string everything;  // all it ever read, for what the terminal was left with
+  termios before{};        // the terminal's modes before the child ran
+  int columns = 0;         // its size when the child started
   int rows = 0;
   int report = -1;            // read end of a pipe the child may write to
   std::optional<int> status;  // the wait status, once it has ended
@@ -89,8 +89,8 @@ struct PtyChild {
   std::size_t answered = 0;   // output read up to here has been answered
   // Answers on their way, with when they reach the program.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> answers;
-  unsigned random = 0;                                 // the byte gaps' state
-  std::chrono::steady_clock::time_point nextRead{};   // when a capped link reads again
+  unsigned random = 0;                               // the byte gaps' state
+  std::chrono::steady_clock::time_point nextRead{};  // when a capped link reads again
 
   PtyChild() = default;
   PtyChild(const PtyChild&) = delete;
@@ -333,8 +333,8 @@ inline bool readUntil(PtyChild& child, const std::function<bool(const std::strin
         std::this_thread::sleep_for(left);
         continue;
       }
-      most = std::max<std::size_t>(1, static_cast<std::size_t>(
-                                          child.persona.outputBytesPerSecond / 100));
+      most = std::max<std::size_t>(
+          1, static_cast<std::size_t>(child.persona.outputBytesPerSecond / 100));
     }
     pollfd ready{child.master, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;

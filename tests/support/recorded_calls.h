@@ -10,8 +10,8 @@ namespace pelmorin {
 
 // A failed comparison names the service, not its number.
 inline void PrintTo(const ScreenCall& call, std::ostream* out) {
-  static constexpr const char* names[] = {"colour", "locate", "text",  "textLine",
-                                          "number", "point",  "line",  "circle"};
+  static constexpr const char* names[] = {"colour", "locate", "text", "textLine",
+                                          "number", "point",  "line", "circle"};
   *out << names[static_cast<int>(call.op)] << "(";
   for (std::size_t i = 0; i < call.args.size(); ++i) *out << (i ? ", " : "") << call.args[i];
   if (!call.text.empty()) *out << (call.args.empty() ? "" : ", ") << '"' << call.text << '"';

@@ -25,8 +25,7 @@ struct RgbImage {
 // kitty as the screenshot tests start it: none of the user's settings, on
 // X11, the given background, a window of a fixed size without padding, and a
 // cursor that does not blink, so that a still screen shoots alike twice.
-inline std::vector<std::string> kittyCommand(const std::string& background, int width,
-                                             int height) {
+inline std::vector<std::string> kittyCommand(const std::string& background, int width, int height) {
   return {"kitty",
           "--config",
           "NONE",

@@ -17,8 +17,8 @@ namespace pelmorin::testing {
 inline ::testing::AssertionResult leftAsFound(std::string_view written, int columns, int rows) {
   const RunOnTerminal run = runOnTerminal(written, columns, rows);
   if (!(run.left == run.found))
-    return ::testing::AssertionFailure() << "left " << describe(run.left) << "found "
-                                         << describe(run.found);
+    return ::testing::AssertionFailure()
+           << "left " << describe(run.left) << "found " << describe(run.found);
   if (!run.unknown.empty())
     return ::testing::AssertionFailure() << "sequences a terminal model cannot follow:\n"
                                          << run.unknown;
@@ -28,8 +28,8 @@ inline ::testing::AssertionResult leftAsFound(std::string_view written, int colu
                           std::string(static_cast<std::size_t>(columns), ' '));
   blank.row = blank.column = 0;
   if (!(plain.left == blank))
-    return ::testing::AssertionFailure() << "without an alternate screen, left "
-                                         << describe(plain.left);
+    return ::testing::AssertionFailure()
+           << "without an alternate screen, left " << describe(plain.left);
   return ::testing::AssertionSuccess();
 }
 

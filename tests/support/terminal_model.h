@@ -32,7 +32,7 @@ struct TerminalPen {
 struct TerminalState {
   std::map<int, bool> modes;  // 7, 25, 1049 and 2026 always; any other once set
   TerminalPen pen;
-  char characterSet = 'B';             // G0's designation: B for ASCII, 0 for line drawing
+  char characterSet = 'B';              // G0's designation: B for ASCII, 0 for line drawing
   std::vector<std::string> mainScreen;  // its text, a line a row, a character beyond ASCII as '?'
   int column = 0;                       // the main screen's cursor, from 0
   int row = 0;
@@ -42,13 +42,19 @@ struct TerminalState {
 
 inline std::string describe(const TerminalState& s) {
   std::string text = "modes";
-  for (const auto& [mode, on] : s.modes) text.append(" ?").append(std::to_string(mode)).append(on ? "h" : "l");
+  for (const auto& [mode, on] : s.modes)
+    text.append(" ?").append(std::to_string(mode)).append(on ? "h" : "l");
   const TerminalPen& p = s.pen;
   text += "; pen";
-  for (const auto& [on, name] :
-       {std::pair{p.bold, "bold"}, {p.faint, "faint"}, {p.italic, "italic"},
-        {p.underline, "underline"}, {p.blink, "blink"}, {p.reverse, "reverse"},
-        {p.hidden, "hidden"}, {p.crossedOut, "crossed-out"}, {p.overline, "overline"}})
+  for (const auto& [on, name] : {std::pair{p.bold, "bold"},
+                                 {p.faint, "faint"},
+                                 {p.italic, "italic"},
+                                 {p.underline, "underline"},
+                                 {p.blink, "blink"},
+                                 {p.reverse, "reverse"},
+                                 {p.hidden, "hidden"},
+                                 {p.crossedOut, "crossed-out"},
+                                 {p.overline, "overline"}})
     if (on) text += std::string(" ") + name;
   if (!p.foreground.empty()) text.append(" fg ").append(p.foreground);
   if (!p.background.empty()) text.append(" bg ").append(p.background);
@@ -73,7 +79,8 @@ class TerminalModel {
   TerminalModel(int columns, int rows, bool alternateScreen = true)
       : columns_(columns), rows_(rows), alternateScreen_(alternateScreen) {
     modes_ = {{7, true}, {25, true}, {1049, false}, {2026, false}};
-    main_.assign(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(columns), ' '));
+    main_.assign(static_cast<std::size_t>(rows),
+                 std::string(static_cast<std::size_t>(columns), ' '));
     alternate_ = main_;
   }
 
@@ -144,7 +151,10 @@ class TerminalModel {
 
   void control(char ch) {
     switch (ch) {
-      case '\r': cursor_.column = 0; cursor_.wrapNext = false; break;
+      case '\r':
+        cursor_.column = 0;
+        cursor_.wrapNext = false;
+        break;
       case '\n':
       case '\v':
       case '\f': lineFeed(); break;
@@ -155,7 +165,8 @@ class TerminalModel {
       case '\t': cursor_.column = std::min(columns_ - 1, (cursor_.column / 8 + 1) * 8); break;
       case '\a':
       case '\0': break;
-      default: note(std::string("control byte ").append(std::to_string(static_cast<unsigned char>(ch))));
+      default:
+        note(std::string("control byte ").append(std::to_string(static_cast<unsigned char>(ch))));
     }
   }
 
@@ -177,7 +188,8 @@ class TerminalModel {
     }
     screen()[static_cast<std::size_t>(cursor_.row)][static_cast<std::size_t>(cursor_.column)] = ch;
     if (cursor_.column < columns_ - 1) ++cursor_.column;
-    else if (modes_.at(7)) cursor_.wrapNext = true;  // without auto-wrap the last column is written over
+    else if (modes_.at(7))
+      cursor_.wrapNext = true;  // without auto-wrap the last column is written over
   }
 
   std::size_t takeEscape(std::string_view in) {
@@ -203,16 +215,22 @@ class TerminalModel {
         if (in.size() < 3) return 0;
         characterSet_ = in[2];
         return 3;
-      case '7': saved_ = cursor_; savedPen_ = pen_; return 2;
-      case '8': cursor_ = saved_; pen_ = savedPen_; return 2;
+      case '7':
+        saved_ = cursor_;
+        savedPen_ = pen_;
+        return 2;
+      case '8':
+        cursor_ = saved_;
+        pen_ = savedPen_;
+        return 2;
       case 'c': {  // a full reset
         const std::string unknown = unknown_;
         *this = TerminalModel(columns_, rows_, alternateScreen_);
         unknown_ = unknown;
         return 2;
       }
-      case '\\': return 2;  // a terminator on its own ends nothing
-      case '=': modes_[-1] = true; return 2;   // the keypad's application mode, as mode -1
+      case '\\': return 2;                    // a terminator on its own ends nothing
+      case '=': modes_[-1] = true; return 2;  // the keypad's application mode, as mode -1
       case '>': modes_.erase(-1); return 2;
       default: note(std::string(in.substr(0, 2))); return 2;
     }
@@ -235,15 +253,17 @@ class TerminalModel {
     };
     if (parameters.starts_with('?')) {
       if (final == 'h' || final == 'l') {
-        for (std::string field : split(parameters.substr(1))) setMode(std::atoi(field.c_str()), final == 'h');
+        for (std::string field : split(parameters.substr(1)))
+          setMode(std::atoi(field.c_str()), final == 'h');
       } else if (final != 'S' && final != 'n' && final != 'u' && final != 'p') {
         note(in.substr(0, used));  // beside queries (graphics, status, keyboard, modes)
       }
       return used;
     }
-    if (!parameters.empty() && (parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=')) {
+    if (!parameters.empty() &&
+        (parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=')) {
       if (final == 'u') note(in.substr(0, used));  // a keyboard protocol pushed or popped
-      return used;  // the rest are queries
+      return used;                                 // the rest are queries
     }
     if (parameters.find_first_of("$\"' !") != std::string_view::npos) {
       if (final != 'p' && final != 'q') note(in.substr(0, used));
@@ -257,12 +277,30 @@ class TerminalModel {
         c.column = std::min(number(1, 1), columns_) - 1;
         c.wrapNext = false;
         break;
-      case 'A': c.row = std::max(0, c.row - number(0, 1)); c.wrapNext = false; break;
-      case 'B': c.row = std::min(rows_ - 1, c.row + number(0, 1)); c.wrapNext = false; break;
-      case 'C': c.column = std::min(columns_ - 1, c.column + number(0, 1)); c.wrapNext = false; break;
-      case 'D': c.column = std::max(0, c.column - number(0, 1)); c.wrapNext = false; break;
-      case 'G': c.column = std::min(number(0, 1), columns_) - 1; c.wrapNext = false; break;
-      case 'd': c.row = std::min(number(0, 1), rows_) - 1; c.wrapNext = false; break;
+      case 'A':
+        c.row = std::max(0, c.row - number(0, 1));
+        c.wrapNext = false;
+        break;
+      case 'B':
+        c.row = std::min(rows_ - 1, c.row + number(0, 1));
+        c.wrapNext = false;
+        break;
+      case 'C':
+        c.column = std::min(columns_ - 1, c.column + number(0, 1));
+        c.wrapNext = false;
+        break;
+      case 'D':
+        c.column = std::max(0, c.column - number(0, 1));
+        c.wrapNext = false;
+        break;
+      case 'G':
+        c.column = std::min(number(0, 1), columns_) - 1;
+        c.wrapNext = false;
+        break;
+      case 'd':
+        c.row = std::min(number(0, 1), rows_) - 1;
+        c.wrapNext = false;
+        break;
       case 'J': erase(number(0, 0), true); break;
       case 'K': erase(number(0, 0), false); break;
       case 'm': setPen(parameters); break;
@@ -294,7 +332,8 @@ class TerminalModel {
       if (on) {
         saved_ = cursor_;
         modes_[1049] = true;
-        std::fill(alternate_.begin(), alternate_.end(), std::string(static_cast<std::size_t>(columns_), ' '));
+        std::fill(alternate_.begin(), alternate_.end(),
+                  std::string(static_cast<std::size_t>(columns_), ' '));
       } else {
         modes_[1049] = false;
         cursor_ = saved_;
@@ -315,14 +354,17 @@ class TerminalModel {
     };
     const int row = cursor_.row, column = cursor_.column;
     if (how >= 2) {
-      if (wholeScreen) for (int r = 0; r < rows_; ++r) blank(r, 0, columns_);
+      if (wholeScreen)
+        for (int r = 0; r < rows_; ++r) blank(r, 0, columns_);
       else blank(row, 0, columns_);
     } else if (how == 1) {
       blank(row, 0, column + 1);
-      if (wholeScreen) for (int r = 0; r < row; ++r) blank(r, 0, columns_);
+      if (wholeScreen)
+        for (int r = 0; r < row; ++r) blank(r, 0, columns_);
     } else {
       blank(row, column, columns_);
-      if (wholeScreen) for (int r = row + 1; r < rows_; ++r) blank(r, 0, columns_);
+      if (wholeScreen)
+        for (int r = row + 1; r < rows_; ++r) blank(r, 0, columns_);
     }
   }
 
@@ -384,7 +426,8 @@ class TerminalModel {
         case 59: pen.underlineColour.clear(); break;
         default:
           if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) pen.foreground = std::to_string(p);
-          else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) pen.background = std::to_string(p);
+          else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107))
+            pen.background = std::to_string(p);
           else note(std::string("SGR ").append(field));
       }
     }

@@ -15,19 +15,22 @@ EM_JS(double, browserNow, (), { return Date.now(); });
 
 EM_JS(void, browserWallClockAt, (double seconds, int* fields), {
   const d = new Date(seconds * 1000);
-  HEAP32.set([d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),
-    d.getSeconds()], fields >> 2);
+  HEAP32.set(
+      [
+        d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()
+      ],
+      fields >> 2);
 });
 
 // Noon first, a time of day every date has, so that the date is set before
 // the time; setFullYear, so that years below 100 are not taken as 19xx.
 EM_JS(double, browserSecondShowing,
       (int year, int month, int day, int hour, int minute, int second), {
-  const d = new Date(2000, 0, 1, 12);
-  d.setFullYear(year, month - 1, day);
-  d.setHours(hour, minute, second, 0);
-  return Math.floor(d.getTime() / 1000);
-});
+        const d = new Date(2000, 0, 1, 12);
+        d.setFullYear(year, month - 1, day);
+        d.setHours(hour, minute, second, 0);
+        return Math.floor(d.getTime() / 1000);
+      });
 
 class BrowserTimeZone final : public LocalTimeZone {
  public:
