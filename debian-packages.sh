@@ -21,5 +21,6 @@ web_packages="emscripten nodejs"
 # installed (cmake/toolchains/make-sysroot.sh).
 cross_compilers="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-s390x-linux-gnu"
 cross_packages="qemu-user"
-# CI alone: the package's checks, the fuzzers and the sanitizers' runtime.
-ci_packages="lintian desktop-file-utils man-db groff-base clang libclang-rt-14-dev"
+# CI alone: the package's checks, the fuzzers, the sanitizers' runtime and
+# the code's layout.
+ci_packages="lintian desktop-file-utils man-db groff-base clang clang-format libclang-rt-14-dev"
