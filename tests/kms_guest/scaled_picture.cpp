@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::uint32_t> screen(std::size_t(width) * std::size_t(height), 0);
-  const PixelSurface whole{reinterpret_cast<std::uint8_t*>(screen.data()), width, height, width * 4, 4};
+  const PixelSurface whole{reinterpret_cast<std::uint8_t*>(screen.data()), width, height, width * 4,
+                           4};
   const PixelRect box = letterboxRect(width, height);
   PackedPalette palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = 0xFF000000u | paletteRgb[i];

@@ -98,8 +98,8 @@ class Digest {
 // Every call the screen logged, its name, numbers and text; the log is emptied.
 void addCalls(Digest& d, std::vector<ScreenCall>& log) {
   // By name, so that the digests do not hang on the order of the names.
-  static const std::string names[] = {"colour", "locate", "text",  "textLine",
-                                      "number", "point",  "line",  "circle"};
+  static const std::string names[] = {"colour", "locate", "text", "textLine",
+                                      "number", "point",  "line", "circle"};
   for (const ScreenCall& call : log) {
     d.add(names[static_cast<int>(call.op)]);
     for (const float arg : call.args) d.add(arg);
@@ -264,7 +264,8 @@ void sweepStates(int first, int last, bool each) {
       }
       const std::uint64_t h = d.value();
       edgeDigest.addWord(h);
-      if (each) std::printf("edge %d cellOffset %d: %016llx\n", edge, cellOffset, (unsigned long long)h);
+      if (each)
+        std::printf("edge %d cellOffset %d: %016llx\n", edge, cellOffset, (unsigned long long)h);
     }
     for (int sun = -79; sun <= 280; ++sun)
       for (int phase = 0; phase <= 7; ++phase) {

@@ -32,8 +32,8 @@ class SetRealTime final : public LocalTimeZone {
 
 std::string momentText(const LocalMoment& m) {
   char text[48];
-  std::snprintf(text, sizeof text, "%s %02d:%02d:%02d.%02d", dateText(m).c_str(), m.hour,
-                m.minute, m.second, m.hundredths);
+  std::snprintf(text, sizeof text, "%s %02d:%02d:%02d.%02d", dateText(m).c_str(), m.hour, m.minute,
+                m.second, m.hundredths);
   return text;
 }
 
@@ -58,8 +58,9 @@ void printSkipped(int year) {
 constexpr struct {
   long long seconds;
   long hundredths;
-} laterBy[] = {{0, 0}, {0, 30}, {0, 70}, {3600, 0}, {13 * 3600, 0}, {25 * 3600, 0},
-               {40 * 86400, 0}, {100 * 86400 + 1, 0}, {200 * 86400, 0}};
+} laterBy[] = {{0, 0},          {0, 30},        {0, 70},         {3600, 0},
+               {13 * 3600, 0},  {25 * 3600, 0}, {40 * 86400, 0}, {100 * 86400 + 1, 0},
+               {200 * 86400, 0}};
 
 void printRunning(int year, SetRealTime& time) {
   const Instant started = time.now_;
