@@ -21,7 +21,9 @@
 #include "present/scale/geometry.h"
 #include "present/scale/scaler.h"
 #include "present/window/presenter.h"
-#include "present/window/sdl_keys.h"
+#include "present/window/video_driver.h"
+#include "present/window/window_keys.h"
+#include "present/window/window_place.h"
 #include "present/window/x11_display.h"
 #include "present/window/x11_image.h"
 #include "process/quiet_errors.h"
@@ -32,12 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int windowedWidth = 1280;
-constexpr int windowedHeight = 960;
-// After leaving full-screen, how long and how often the window's place is
-// checked while a window manager puts its frame back.
-constexpr auto placeTime = std::chrono::seconds(2);
-constexpr auto placeCheckEvery = std::chrono::milliseconds(100);
 // On X, the longest SDL goes without reading events when the display sent
 // nothing.
 constexpr auto pumpAtLeastEvery = std::chrono::milliseconds(100);
@@ -56,59 +52,6 @@ bool hasByteChannels(const SDL_PixelFormat& format) {
          byteWide(format.Rmask) && byteWide(format.Gmask) && byteWide(format.Bmask) &&
          byteWide(format.Amask);
 }
-
-// Drivers whose own framebuffer is cheap to update in parts; on these SDL
-// would otherwise back the window surface with a GL texture.
-bool hasOwnFramebuffer(const char* driver) {
-  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0);
-}
-
-// SDL's stand-ins that open "windows" nobody can see.
-bool isRealVideoDriver(const char* name) {
-  return name && std::strcmp(name, "dummy") != 0 && std::strcmp(name, "offscreen") != 0 &&
-         std::strcmp(name, "evdev") != 0;
-}
-
-// An environment variable's value; nullptr when it is unset or empty.
-const char* variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// SDL tries its drivers in turn, and probing for Wayland without a Wayland
-// display complains on standard error: take the one the environment names.
-void chooseVideoDriver() {
-  // Our own handlers note stop signals; SDL's would turn them into a quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (variable("SDL_VIDEODRIVER")) return;
-  const bool x11 = variable("DISPLAY") != nullptr;
-  const bool wayland = variable("WAYLAND_DISPLAY") != nullptr;
-  if (x11 && !wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (wayland && !x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-}
-
-// The driver SDL_VIDEODRIVER asks for, when it is not one of the displays'
-// own (x11, wayland): that driver fails by itself, whatever DISPLAY says.
-const char* driverAskedFor() {
-  const char* driver = variable("SDL_VIDEODRIVER");
-  if (!driver || SDL_strcasecmp(driver, "x11") == 0 || SDL_strcasecmp(driver, "wayland") == 0)
-    return nullptr;
-  return driver;
-}
-
-}  // namespace
-
-std::string namedDisplay() {
-  if (const char* driver = driverAskedFor())
-    return std::string("SDL's video driver '") + driver + "' named by SDL_VIDEODRIVER";
-  if (const char* x11 = variable("DISPLAY"))
-    return std::string("the display '") + x11 + "' named by DISPLAY";
-  if (const char* wayland = variable("WAYLAND_DISPLAY"))
-    return std::string("the Wayland display '") + wayland + "' named by WAYLAND_DISPLAY";
-  return {};
-}
-
-namespace {
 
 class WindowPresenter final : public Presenter {
  public:
@@ -141,7 +84,7 @@ class WindowPresenter final : public Presenter {
     }
     // A window surface has no vsync; the display's rate is kept by the clock.
     pacer_ = FramePacer(options.framesPerSecond, displayRefreshRate());
-    showCursorForMode();
+    place_.showCursorForMode();
     SDL_StartTextInput();
     connection_ = x11Connection(window_);
     return true;
@@ -150,8 +93,8 @@ class WindowPresenter final : public Presenter {
   std::string present(const Picture& picture) override {
     render(picture);
     pumpEventsIfAny();
-    fitFrameOnScreen();
-    keepWindowedPlace();
+    place_.fitFrameOnScreen();
+    place_.keepWindowedPlace();
     waitOutFrame();
     return keys_.take();
   }
@@ -203,51 +146,12 @@ class WindowPresenter final : public Presenter {
   }
 
   bool openWindow(const PresenterOptions& options, std::string& error) {
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
-                   windowedHeight};
-    SDL_Rect usable{};
-    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0;
-    if (!options.windowed) {
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_GetDisplayBounds(0, &place);
-    } else if (known) {
-      place = centredIn(usable, windowedSize(usable.w, usable.h));
-    }
-    window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    const WindowPlace::Opening opening = place_.opening(options.windowed);
+    const SDL_Rect& at = opening.place;
+    window_ = SDL_CreateWindow(options.title.c_str(), at.x, at.y, at.w, at.h, opening.flags);
     if (!window_) return fail("cannot open a window", error);
-    if (options.windowed && known) {
-      usableArea_ = usable;
-      fitUntil_ = Clock::now() + placeTime;
-      fitFrameOnScreen();
-    }
+    place_.opened(window_, options.windowed);
     return true;
-  }
-
-  // The window manager's frame is known only a while after the window is
-  // shown; the frame too must fit the screen, title bar and all. The window
-  // manager has placed the frame by then, and keeps its corner as the window
-  // shrinks: the window fits the room from where it stands (asked to move
-  // it, window managers differ in what they take the place for).
-  void fitFrameOnScreen() {
-    if (Clock::now() >= fitUntil_) return;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
-        top + left + bottom + right == 0)
-      return;
-    fitUntil_ = {};
-    int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_GetWindowSize(window_, &width, &height);
-    const int roomX = std::max(x - left, usableArea_.x), roomY = std::max(y - top, usableArea_.y);
-    const PixelSize framed = windowedSize(usableArea_.x + usableArea_.w - roomX - left - right,
-                                          usableArea_.y + usableArea_.h - roomY - top - bottom);
-    if (framed.width < width) SDL_SetWindowSize(window_, framed.width, framed.height);
-  }
-
-  static SDL_Rect centredIn(const SDL_Rect& area, PixelSize size) {
-    return {area.x + (area.w - size.width) / 2, area.y + (area.h - size.height) / 2, size.width,
-            size.height};
   }
 
   bool fail(const char* what, std::string& error) {
@@ -371,93 +275,23 @@ class WindowPresenter final : public Presenter {
     if (shown != 0) surfaceStale_ = true;
   }
 
-  void pushKey(std::string key) { keys_.push(std::move(key)); }
-
-  // Without a window manager (a bare X server) nobody resizes a window asked
-  // to go full-screen, so the window is first moved over the whole display
-  // by hand, and its own place is put back on the way out.
   void toggleFullScreen() {
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
-      SDL_SetWindowFullscreen(window_, 0);
-      SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
-      SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
-      // A window manager adds its frame back only after this, and until it
-      // has, SDL takes the place asked for as the frame's: the place is
-      // checked, and asked again, for a while after.
-      placeUntil_ = Clock::now() + placeTime;
-    } else {
-      SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
-      SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
-      SDL_Rect display{};
-      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0) {
-        SDL_SetWindowPosition(window_, display.x, display.y);
-        SDL_SetWindowSize(window_, display.w, display.h);
-      }
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
-    showCursorForMode();
+    place_.toggleFullScreen();
     surfaceStale_ = true;
     needsRedraw_ = true;
-  }
-
-  void keepWindowedPlace() {
-    const auto now = Clock::now();
-    if (now >= placeUntil_ || now < nextPlaceCheck_) return;
-    nextPlaceCheck_ = now + placeCheckEvery;
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    if (x != windowedPlace_.x || y != windowedPlace_.y)
-      SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
-  }
-
-  void showCursorForMode() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
-  }
-
-  void handleKeyDown(const SDL_KeyboardEvent& key) {
-    if (keysHeldFromBefore_) return;
-    const SDL_Keycode sym = key.keysym.sym;
-    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-    textOfAltKey_ = false;
-    if (sym == SDLK_F11 || (enter && alt)) {
-      if (!key.repeat) toggleFullScreen();
-      return;
-    }
-    std::string typed = keyFromSdl(sym, key.keysym.mod);
-    // Alt with a character key still types that character as text, which
-    // must not arrive as a second key.
-    textOfAltKey_ = alt && !typed.empty() && sym > 0 && sym < 0x7F;
-    pushKey(std::move(typed));
-  }
-
-  void handleText(const char* text) {
-    if (keysHeldFromBefore_) return;
-    if (textOfAltKey_) {
-      textOfAltKey_ = false;
-      return;
-    }
-    for (const char key : keysFromSdlText(text)) pushKey(std::string(1, key));
   }
 
   void handleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT: ending_ = true; break;
-      case SDL_KEYDOWN: handleKeyDown(event.key); break;
-      case SDL_KEYUP:
-        if (keysHeldFromBefore_) keysHeldFromBefore_ = x11KeyHeld(window_);
+      case SDL_KEYDOWN:
+        if (keys_.keyDown(event.key) == WindowKeys::Asked::fullScreenToggled) toggleFullScreen();
         break;
-      case SDL_TEXTINPUT: handleText(event.text.text); break;
+      case SDL_KEYUP: keys_.keyUp(window_); break;
+      case SDL_TEXTINPUT: keys_.text(event.text.text); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) ending_ = true;
-        // A key already down when the keyboard comes to the window (the
-        // Escape or Enter that started the chart, say) was pressed for no
-        // frame of the chart: its presses and repeats count for nothing
-        // until every such key is let go.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-          keysHeldFromBefore_ = x11KeyHeld(window_);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) keys_.focusGained(window_);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           surfaceStale_ = true;
           needsRedraw_ = true;
@@ -512,7 +346,7 @@ class WindowPresenter final : public Presenter {
       if (now >= nextFrame || waitCutShort()) return;
       if (waitForEvents(std::min<Clock::duration>(nextFrame - now, eventSlice))) {
         pumpEvents();
-        keepWindowedPlace();
+        place_.keepWindowedPlace();
       }
     }
   }
@@ -551,22 +385,15 @@ class WindowPresenter final : public Presenter {
   std::vector<std::uint32_t> staging_;
   std::vector<SDL_Rect> rects_;
   std::vector<X11SharedImage::Area> imageAreas_;
-  SDL_Rect windowedPlace_{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), windowedWidth,
-                          windowedHeight};
+  WindowPlace place_;
   bool videoStarted_ = false;
   bool ending_ = false;
   bool needsRedraw_ = false;
   bool surfaceStale_ = true;
   bool paintBars_ = true;
   bool pushWhole_ = false;
-  bool textOfAltKey_ = false;  // the next text is that of an Alt key already taken
   FramePacer pacer_{std::numeric_limits<double>::infinity(), 0};
-  KeyQueue keys_;
-  bool keysHeldFromBefore_ = false;
-  Clock::time_point placeUntil_{};  // leaving full-screen: the place is kept till then
-  SDL_Rect usableArea_{};           // of the screen, for the frame of a window
-  Clock::time_point fitUntil_{};    // opened: the frame is fitted once known, till then
-  Clock::time_point nextPlaceCheck_{};
+  WindowKeys keys_;
   Clock::time_point nextPump_{};
 };
 
@@ -581,20 +408,6 @@ std::unique_ptr<Presenter> openWindowPresenter(const PresenterOptions& options,
 
 void onWindowDisplayLost(std::function<void(const std::string&)> lastWord) {
   onX11DisplayLost(std::move(lastWord));
-}
-
-bool windowDisplayReachable() {
-  // Without a display named anywhere, don't let the video drivers probe (and
-  // complain on standard error) at all.
-  if (!variable("DISPLAY") && !variable("WAYLAND_DISPLAY") && !variable("SDL_VIDEODRIVER"))
-    return false;
-  chooseVideoDriver();
-  QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool reachable =
-      isRealVideoDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return reachable;
 }
 
 }  // namespace pelmorin
