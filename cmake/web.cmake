@@ -40,9 +40,19 @@ foreach(file IN LISTS pelmorin_web_files)
   list(APPEND pelmorin_web_sources ${CMAKE_CURRENT_SOURCE_DIR}/present/web/${file})
 endforeach()
 list(JOIN pelmorin_web_files "," pelmorin_web_file_words)
+# Each text file and the .wasm also compressed beside itself (NAME.gz and
+# NAME.br), for servers that send what a browser accepts without compressing
+# it on each request: Debian's gzip and brotli.
+find_program(PELMORIN_GZIP gzip REQUIRED)
+find_program(PELMORIN_BROTLI brotli)
+if(NOT PELMORIN_BROTLI)
+  message(FATAL_ERROR "brotli is not installed (Debian's package brotli): the page's "
+    "compressed copies need it")
+endif()
 add_custom_target(pelmorin-web-page ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
           -DPAGE_DIR=${PELMORIN_WEB_PAGE_DIR} -DFILES=${pelmorin_web_file_words}
+          -DGZIP=${PELMORIN_GZIP} -DBROTLI=${PELMORIN_BROTLI}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS chart-core ${pelmorin_web_sources}
           ${CMAKE_CURRENT_SOURCE_DIR}/present/web/service-worker.js
