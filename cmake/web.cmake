@@ -17,9 +17,10 @@ endif()
 # Nothing from emscripten's ports (they download): the page is the C++
 # standard library, the glue and a few calls into the page's script.
 set(pelmorin_web_exports
-  _chart_start _chart_fault_line _chart_ignored_count _chart_ignored_name _chart_mute
-  _chart_animate _chart_pixels _chart_changed_first _chart_changed_count
-  _chart_next_frame_due _chart_resume _chart_key _chart_frames_shown _chart_frame_work_ms)
+  _chart_query_room _chart_start _chart_fault_line _chart_ignored_count _chart_ignored_name
+  _chart_mute _chart_animate _chart_pixels _chart_changed_first _chart_changed_count
+  _chart_next_frame_due _chart_resume _chart_key _chart_time_words _chart_frames_shown
+  _chart_frame_work_ms)
 list(JOIN pelmorin_web_exports "," pelmorin_web_exports)
 
 add_executable(chart-core present/web/glue/page_glue.cpp present/web/glue/browser_time_zone.cpp)
