@@ -13,8 +13,9 @@ test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chro
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt
-# libraries) and node, which runs its tools, the page's server and its tests.
-web_packages="emscripten nodejs"
+# libraries) and node, which runs its tools, the page's server and its tests;
+# gzip and brotli make the compressed copies of its files.
+web_packages="emscripten nodejs gzip brotli"
 # Cross builds for other Debian architectures (./chart.sh package --arch=ARCH
 # and CI): the compilers, and qemu's user-mode emulators that run a target's
 # programs here. The target's own libraries are unpacked into build/, never

@@ -1,7 +1,9 @@
 # Puts the page together: copies its files beside the compiled core, writes
-# the service worker with a cache name made from all of them, and prints the
+# the service worker with a cache name made from all of them, compresses each
+# text file and the .wasm beside itself (NAME.gz, NAME.br), and prints the
 # page's weight compressed.
-#   cmake -DSOURCE_DIR=... -DPAGE_DIR=... -DFILES=index.html,page.js,... -P web-page.cmake
+#   cmake -DSOURCE_DIR=... -DPAGE_DIR=... -DFILES=index.html,page.js,...
+#         -DGZIP=/usr/bin/gzip -DBROTLI=/usr/bin/brotli -P web-page.cmake
 string(REPLACE "," ";" FILES "${FILES}")
 foreach(file IN LISTS FILES)
   configure_file(${SOURCE_DIR}/present/web/${file} ${PAGE_DIR}/${file} COPYONLY)
@@ -27,13 +29,43 @@ list(TRANSFORM quoted APPEND "'")
 list(JOIN quoted ", " PAGE_FILES)
 configure_file(${SOURCE_DIR}/present/web/service-worker.js ${PAGE_DIR}/service-worker.js @ONLY)
 
+# The copies are made after their file, so never older: a server takes a
+# copy only when it is not older than its file. gzip without the name and
+# time, so that the same file makes the same copy.
+set(compressed index.html page.js chart.css manifest.webmanifest chart-core.js chart-core.wasm
+  service-worker.js)
+foreach(file IN LISTS compressed)
+  execute_process(COMMAND ${GZIP} -9 -n -c ${PAGE_DIR}/${file}
+    OUTPUT_FILE ${PAGE_DIR}/${file}.gz RESULT_VARIABLE failed)
+  if(NOT failed)
+    execute_process(COMMAND ${BROTLI} -q 11 -f -o ${PAGE_DIR}/${file}.br ${PAGE_DIR}/${file}
+      RESULT_VARIABLE failed)
+  endif()
+  if(failed)
+    message(FATAL_ERROR "compressing ${file}: ${failed}")
+  endif()
+endforeach()
+
+function(kilobytes bytes out)
+  math(EXPR tenths "(${bytes} + 50) / 100")
+  math(EXPR whole "${tenths} / 10")
+  math(EXPR tenth "${tenths} % 10")
+  set(${out} "${whole}.${tenth}" PARENT_SCOPE)
+endfunction()
 set(total 0)
+set(sent 0)
 foreach(file IN LISTS cached ITEMS service-worker.js)
-  execute_process(COMMAND gzip -9 -c ${PAGE_DIR}/${file} COMMAND wc -c
+  execute_process(COMMAND ${GZIP} -9 -n -c ${PAGE_DIR}/${file} COMMAND wc -c
     OUTPUT_VARIABLE size OUTPUT_STRIP_TRAILING_WHITESPACE)
   math(EXPR total "${total} + ${size}")
+  if(EXISTS ${PAGE_DIR}/${file}.br)
+    file(SIZE ${PAGE_DIR}/${file}.br size)
+  else()
+    file(SIZE ${PAGE_DIR}/${file} size)  # an icon, sent as it is
+  endif()
+  math(EXPR sent "${sent} + ${size}")
 endforeach()
-math(EXPR tenths "(${total} + 50) / 100")
-math(EXPR whole "${tenths} / 10")
-math(EXPR tenth "${tenths} % 10")
-message(STATUS "The page weighs ${whole}.${tenth} KB compressed (gzip -9, every file), at most 150 KB")
+kilobytes(${total} total)
+kilobytes(${sent} sent)
+message(STATUS "The page weighs ${total} KB compressed (gzip -9, every file), at most 150 KB; "
+  "${sent} KB as its brotli copies are sent")

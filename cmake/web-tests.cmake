@@ -38,7 +38,8 @@ foreach(zone Europe/Berlin America/New_York Australia/Sydney)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=${zone}" TIMEOUT 300)
 endforeach()
 
-foreach(file page_pixels page_input page_offline page_server page_tablet page_update page_firefox)
+foreach(file page_pixels page_input page_access page_offline page_server page_tablet page_update
+    page_firefox)
   add_test(NAME web_${file}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/run_page_test.sh
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${file}_test.js)

@@ -17,9 +17,10 @@ endif()
 # Nothing from emscripten's ports (they download): the page is the C++
 # standard library, the glue and a few calls into the page's script.
 set(pelmorin_web_exports
-  _chart_start _chart_fault_line _chart_ignored_count _chart_ignored_name _chart_mute
-  _chart_animate _chart_pixels _chart_changed_first _chart_changed_count
-  _chart_next_frame_due _chart_resume _chart_key _chart_frames_shown _chart_frame_work_ms)
+  _chart_query_room _chart_start _chart_fault_line _chart_ignored_count _chart_ignored_name
+  _chart_mute _chart_animate _chart_pixels _chart_changed_first _chart_changed_count
+  _chart_next_frame_due _chart_resume _chart_key _chart_time_words _chart_frames_shown
+  _chart_frame_work_ms)
 list(JOIN pelmorin_web_exports "," pelmorin_web_exports)
 
 add_executable(chart-core present/web/glue/page_glue.cpp present/web/glue/browser_time_zone.cpp)
@@ -40,9 +41,19 @@ foreach(file IN LISTS pelmorin_web_files)
   list(APPEND pelmorin_web_sources ${CMAKE_CURRENT_SOURCE_DIR}/present/web/${file})
 endforeach()
 list(JOIN pelmorin_web_files "," pelmorin_web_file_words)
+# Each text file and the .wasm also compressed beside itself (NAME.gz and
+# NAME.br), for servers that send what a browser accepts without compressing
+# it on each request: Debian's gzip and brotli.
+find_program(PELMORIN_GZIP gzip REQUIRED)
+find_program(PELMORIN_BROTLI brotli)
+if(NOT PELMORIN_BROTLI)
+  message(FATAL_ERROR "brotli is not installed (Debian's package brotli): the page's "
+    "compressed copies need it")
+endif()
 add_custom_target(pelmorin-web-page ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
           -DPAGE_DIR=${PELMORIN_WEB_PAGE_DIR} -DFILES=${pelmorin_web_file_words}
+          -DGZIP=${PELMORIN_GZIP} -DBROTLI=${PELMORIN_BROTLI}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS chart-core ${pelmorin_web_sources}
           ${CMAKE_CURRENT_SOURCE_DIR}/present/web/service-worker.js

@@ -47,6 +47,8 @@ class ToneOutput {
   const soundButton = document.getElementById('sound');
   const fullScreenButton = document.getElementById('full-screen');
   const controls = document.getElementById('controls');
+  const timeWords = document.getElementById('time');
+  const safeArea = document.getElementById('safe-area');
   const drawing = canvas.getContext('2d', { alpha: false });
 
   let core = null;
@@ -60,7 +62,10 @@ class ToneOutput {
   let newBuildReady = false;
   let wakeTimer = 0;
 
-  const say = (text) => { line.textContent = text; };
+  const say = (text) => {
+    line.textContent = text;
+    placeLine();
+  };
   // A phone or a tablet is tapped; its hint says so once a touch is seen.
   let touched = matchMedia('(pointer: coarse)').matches;
   const hints = ['Click or press a key to turn the sound on.',
@@ -143,6 +148,20 @@ class ToneOutput {
     screenLock = null;
   }
 
+  // A screen reader hears the chart's time and date once a minute (when its
+  // panel's minute changes), not each second, and once more at the end.
+  let lastWords = '';
+  let wordsReadAt = -Infinity;
+  function sayTime(now, ending = false) {
+    if (!ending && now - wordsReadAt < 1000) return;
+    wordsReadAt = now;
+    const words = core.UTF8ToString(core._chart_time_words());
+    if (!words) return;
+    if (ending) timeWords.textContent = 'Ended at ' + words + '.';
+    else if (words !== lastWords) timeWords.textContent = words;
+    lastWords = words;
+  }
+
   function show() {
     const count = core._chart_changed_count();
     if (count > 0) drawing.putImageData(image, 0, 0, 0, core._chart_changed_first(), width, count);
@@ -153,6 +172,7 @@ class ToneOutput {
     if (!running) return;
     running = core._chart_animate(now) === 1;
     show();
+    sayTime(now);
     if (firstFrameAt === null && core._chart_frames_shown() > 0) firstFrameAt = performance.now();
     // Between two frames, a new build takes over; the query stays.
     if (newBuildReady && running) {
@@ -187,6 +207,7 @@ class ToneOutput {
     if (navigator.keyboard) navigator.keyboard.unlock();
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     root.setAttribute('data-ended', '');
+    sayTime(performance.now(), true);
     say('The chart has ended. Reload the page to start it again.');
   }
 
@@ -199,6 +220,13 @@ class ToneOutput {
   function keyDown(event) {
     allowSound();
     if (!running || event.isComposing) return;
+    // Tab and Shift+Tab move the focus to the controls and back, and Enter
+    // and Space press the one in focus: the browser's. Escape stays the
+    // chart's wherever the focus is.
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (plain && event.key === 'Tab') return;
+    if (plain && (event.key === 'Enter' || event.key === ' ') &&
+      event.target instanceof HTMLButtonElement) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     const use = core.ccall('chart_key', 'number', ['string', 'string', 'number'],
@@ -207,35 +235,164 @@ class ToneOutput {
       event.preventDefault();
       if (!event.repeat) toggleFullScreen();
     } else if (use === 1 && !event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.key)) {
-      // The browser keeps its own shortcuts; Tab, Backspace and the arrows
-      // are the chart's.
+      // The browser keeps its own shortcuts; Backspace and the arrows are
+      // the chart's.
       event.preventDefault();
     }
   }
 
   // The controls show while the mouse moves, and for a while after a tap:
-  // a touch sends no moves. The tap that shows them presses nothing.
+  // a touch sends no moves. The tap that shows them presses nothing, but
+  // like any first tap it turns the sound on.
   let pointerTimer = 0;
   let pressedUnseen = false;
   const controlsSeen = () => root.classList.contains('pointer-moved') ||
     controls.matches(':focus-within');
   function showControls(event) {
+    const wasTouch = root.classList.contains('touch');
     pressedUnseen = event.type === 'pointerdown' && event.pointerType !== 'mouse' &&
       !controlsSeen();
     if (event.pointerType === 'touch' && !touched) {
       touched = true;
       if (showingHint()) say(soundHint());
     }
-    root.classList.toggle('touch', touched);
+    if (root.classList.toggle('touch', touched) !== wasTouch) placeAll();
     root.classList.add('pointer-moved');
     clearTimeout(pointerTimer);
     pointerTimer = setTimeout(() => root.classList.remove('pointer-moved'),
       event.pointerType === 'touch' ? 5000 : 2500);
   }
 
+  // Where the controls and the line stand: in the black bars beside the
+  // picture (outside the safe area's insets), or where there are none wide
+  // enough, on parts of the picture that no moment lights, in its own pixels
+  // [x0, y0, x1, y1); `open` names the picture's edges a part meets, past
+  // which it goes on into the bar. Between the title and the clock panel,
+  // above the highest star (and below one that can touch the top row); right
+  // of the clock panel; left of the date and below the lowest star; right of
+  // the date.
+  const blackParts = {
+    topMiddle: { box: [276, 2, 524, 42], open: [] },
+    topRight: { box: [580, 2, 640, 42], open: ['right'] },
+    bottomLeft: { box: [0, 171, 444, 200], open: ['left', 'bottom'] },
+    bottomRight: { box: [548, 171, 640, 200], open: ['right', 'bottom'] },
+  };
+  const margin = 6;  // CSS pixels between a control or the line and the picture
+
+  function freeAreas() {
+    const insets = getComputedStyle(safeArea);
+    const safe = {
+      left: parseFloat(insets.paddingLeft) || 0,
+      top: parseFloat(insets.paddingTop) || 0,
+      right: innerWidth - (parseFloat(insets.paddingRight) || 0),
+      bottom: innerHeight - (parseFloat(insets.paddingBottom) || 0),
+    };
+    const picture = canvas.getBoundingClientRect();
+    const across = picture.width / width;
+    const down = picture.height / height;
+    const part = (name) => {
+      const { box: [x0, y0, x1, y1], open } = blackParts[name];
+      return {
+        left: open.includes('left') ? safe.left : picture.left + x0 * across,
+        top: picture.top + y0 * down,
+        right: open.includes('right') ? safe.right : picture.left + x1 * across,
+        bottom: open.includes('bottom') ? safe.bottom : picture.top + y1 * down,
+      };
+    };
+    const bar = {
+      right: { left: picture.right, top: safe.top, right: safe.right, bottom: safe.bottom },
+      left: { left: safe.left, top: safe.top, right: picture.left, bottom: safe.bottom },
+      top: { left: safe.left, top: safe.top, right: safe.right, bottom: picture.top },
+      bottom: { left: safe.left, top: picture.bottom, right: safe.right, bottom: safe.bottom },
+    };
+    return {
+      controls: [bar.right, bar.top, part('topRight'), part('topMiddle')],
+      line: [bar.bottom, part('bottomLeft'), bar.left, part('bottomRight')],
+    };
+  }
+
+  // The first area, in the order given, that holds one of the box's shapes
+  // (`shapes(room)` gives them for a room that wide) at full size; failing
+  // that, at the largest scale any of them can.
+  function fit(areas, shapes) {
+    for (const scale of [1, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3]) {
+      for (const area of areas) {
+        const roomWidth = area.right - area.left - 2 * margin;
+        const roomHeight = area.bottom - area.top - 2 * margin;
+        if (roomWidth <= 0 || roomHeight <= 0) continue;
+        for (const shape of shapes(roomWidth / scale)) {
+          if (shape.width * scale <= roomWidth && shape.height * scale <= roomHeight)
+            return { area, scale, ...shape };
+        }
+      }
+    }
+    return null;
+  }
+
+  // An element's size at full scale, in whole CSS pixels.
+  function size(element) {
+    const transform = element.style.transform;
+    element.style.transform = 'none';
+    const box = element.getBoundingClientRect();
+    element.style.transform = transform;
+    return { width: Math.ceil(box.width), height: Math.ceil(box.height) };
+  }
+
+  // The controls at the top right of their area, in a row or a column.
+  function placeControls() {
+    const shapes = ['row', 'column'].map((direction) => {
+      controls.style.flexDirection = direction;
+      return { direction, ...size(controls) };
+    });
+    const spot = fit(freeAreas().controls, () => shapes);
+    if (!spot) return;
+    controls.style.flexDirection = spot.direction;
+    controls.style.left = (spot.area.right - margin - spot.width * spot.scale) + 'px';
+    controls.style.top = (spot.area.top + margin) + 'px';
+    controls.style.right = 'auto';
+    controls.style.transform = spot.scale === 1 ? 'none' : 'scale(' + spot.scale + ')';
+  }
+
+  // The line at the bottom of its area, across the middle, wrapped to fit.
+  function placeLine() {
+    if (root.hasAttribute('data-fault')) {
+      for (const property of ['left', 'top', 'right', 'bottom', 'width', 'transform'])
+        line.style.removeProperty(property);
+      return;
+    }
+    line.style.width = 'max-content';
+    const natural = size(line).width;
+    const spot = fit(freeAreas().line, (room) => {
+      line.style.width = Math.min(natural, Math.floor(room)) + 'px';
+      return [{ lineWidth: line.style.width, ...size(line) }];
+    });
+    if (!spot) return;
+    line.style.width = spot.lineWidth;
+    const left = spot.area.left + (spot.area.right - spot.area.left - spot.width * spot.scale) / 2;
+    line.style.left = left + 'px';
+    line.style.top = (spot.area.bottom - margin - spot.height * spot.scale) + 'px';
+    line.style.right = 'auto';
+    line.style.bottom = 'auto';
+    line.style.transform = spot.scale === 1 ? 'none' : 'scale(' + spot.scale + ')';
+  }
+
+  function placeAll() {
+    placeControls();
+    placeLine();
+  }
+
+  // The query goes to the core through its heap, not its small stack; the
+  // core refuses one too long for the room it makes.
+  function startChart() {
+    const query = new TextEncoder().encode(location.search);
+    const room = core._chart_query_room(query.length);
+    if (room) core.HEAPU8.set(query, room);
+    return core._chart_start(query.length) === 1;
+  }
+
   function start(loaded) {
     core = loaded;
-    if (core.ccall('chart_start', 'number', ['string'], [location.search]) !== 1) {
+    if (!startChart()) {
       fault(core.UTF8ToString(core._chart_fault_line()));
       return;
     }
@@ -249,24 +406,32 @@ class ToneOutput {
       width, height);
     running = true;
     showSoundState();
-    if (!muted) say(soundHint());
     root.classList.toggle('touch', touched);
+    soundButton.hidden = muted;
+    if (!document.fullscreenEnabled) fullScreenButton.hidden = true;
+    placeAll();
+    if (!muted) say(soundHint());
+    addEventListener('resize', placeAll);
+    document.addEventListener('fullscreenchange', placeAll);
     addEventListener('keydown', keyDown);
-    // A mouse's press lets the page sound; a touch's only when it ends.
+    // A mouse's press lets the page sound; a touch's only when it ends. The
+    // sound button's own press turns it on or off, unless it was out of sight.
+    addEventListener('pointerdown', showControls);
     for (const type of ['pointerdown', 'pointerup']) {
       addEventListener(type, (event) => {
-        if (!event.target.closest('#sound')) allowSound();
+        if (!event.target.closest('#sound') || pressedUnseen) allowSound();
       });
     }
-    addEventListener('pointerdown', showControls);
     controls.addEventListener('click', (event) => {
       if (pressedUnseen) event.stopPropagation();
+      // Pressed by a pointer, the button lets the focus go, so that the
+      // controls hide again and the keys are the chart's.
+      else if (event.detail > 0 && event.target instanceof HTMLElement) event.target.blur();
     }, true);
     addEventListener('pointermove', (event) => { if (event.pointerType === 'mouse') showControls(event); });
     addEventListener('dblclick', (event) => {
       if (!event.target.closest('#controls')) toggleFullScreen();
     });
-    soundButton.hidden = muted;
     soundButton.addEventListener('click', () => {
       soundOn = !audible();
       if (soundOn) allowSound();
@@ -274,7 +439,6 @@ class ToneOutput {
       showSoundState();
     });
     fullScreenButton.addEventListener('click', toggleFullScreen);
-    if (!document.fullscreenEnabled) fullScreenButton.hidden = true;
     // A hidden tab gets no animation frames; back in view, the pace starts
     // afresh rather than making up for the time away.
     document.addEventListener('visibilitychange', () => {

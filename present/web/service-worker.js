@@ -6,11 +6,14 @@
 const cacheName = 'pelmorin-chart-@PAGE_VERSION@';
 const pageFiles = [@PAGE_FILES@];
 
-// From the server itself, not the browser's HTTP cache: a host that lets
-// files be kept a while would otherwise give old ones to the new version.
+// What the page has just loaded comes from the browser's HTTP cache, once
+// the server has said it is still the same (a 304, no body), so that a first
+// visit moves each file once; anything else, or anything changed, from the
+// server. Never a kept file unasked: a host that lets files be kept a while
+// would otherwise give old ones to the new version.
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) =>
-    cache.addAll(pageFiles.map((file) => new Request(file, { cache: 'reload' })))));
+    cache.addAll(pageFiles.map((file) => new Request(file, { cache: 'no-cache' })))));
   self.skipWaiting();
 });
 

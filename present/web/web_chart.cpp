@@ -4,12 +4,18 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/frame_loop.h"
+#include "options/messages.h"
 #include "platform/key_codes.h"
+#include "platform/numbers.h"
 #include "platform/run_io.h"
 #include "platform/tone.h"
 #include "present/web/query_options.h"
+#include "time/clock_panel.h"
 
 namespace pelmorin {
 namespace {
@@ -27,6 +33,17 @@ constexpr auto longestLag = 100ms;
 constexpr auto shortestBudget = 2ms;
 constexpr auto longestBudget = 25ms;
 constexpr auto firstBudget = 8ms;
+
+// A whole number's digits (std::to_string would bring printf's formatting
+// into the page's core).
+std::string digitsOf(std::size_t value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
 
 }  // namespace
 
@@ -49,11 +66,35 @@ class WebChart::Io final : public RunIo {
   WebChart& chart_;
 };
 
+// The chart's clock, which keeps the moment it last gave: the one the last
+// frame's panel shows.
+class WebChart::RememberingClock final : public WallClock {
+ public:
+  explicit RememberingClock(std::unique_ptr<WallClock> clock) : clock_(std::move(clock)) {}
+
+  LocalMoment now() override {
+    last_ = clock_->now();
+    return *last_;
+  }
+  const std::optional<LocalMoment>& last() const { return last_; }
+
+ private:
+  std::unique_ptr<WallClock> clock_;
+  std::optional<LocalMoment> last_;
+};
+
 WebChart::WebChart(PageSide& page) : page_(page) {}
 
 WebChart::~WebChart() = default;
 
+bool WebChart::refuseLongQuery(std::size_t length) {
+  faultLine_ = pelmorin::faultLine("the page's query: at most " + digitsOf(longestQuery) +
+                                   " characters, got " + digitsOf(length));
+  return false;
+}
+
 bool WebChart::start(std::string_view query) {
+  if (query.size() > longestQuery) return refuseLongQuery(query.size());
   QueryOptions q = takeQuery(query);
   ignored_ = std::move(q.ignored);
   if (!q.faultLine.empty()) {
@@ -63,11 +104,25 @@ bool WebChart::start(std::string_view query) {
   options_ = q.options;
   perAnimationFrame_ = options_.framesPerSecond == 0;
   pacer_ = FramePacer(options_.framesPerSecond, std::numeric_limits<double>::infinity());
-  clock_ = openClock(options_);
+  clock_ = std::make_unique<RememberingClock>(openClock(options_));
   io_ = std::make_unique<Io>(*this, *clock_);
   startChart(state_, screen_, *io_);
   running_ = true;
   return true;
+}
+
+std::string WebChart::shownTimeInWords() const {
+  static constexpr const char* monthNames[] = {"January",   "February", "March",    "April",
+                                               "May",       "June",     "July",     "August",
+                                               "September", "October",  "November", "December"};
+  if (!clock_ || !clock_->last() || framesShown() == 0) return {};
+  const LocalMoment& m = *clock_->last();
+  // The hours and minutes as the panel works them out from the seconds.
+  const PanelTime shown = panelTime(secondsSinceMidnight(m));
+  std::string words = zeroPadded(shown.hours, 2) + ":" + zeroPadded(shown.minutes, 2) + ", " +
+                      digitsOf(static_cast<std::size_t>(m.day)) + " ";
+  if (m.month >= 1 && m.month <= 12) words += monthNames[m.month - 1];
+  return words + " " + digitsOf(static_cast<std::size_t>(m.year));
 }
 
 long long WebChart::framesShown() const { return io_ ? io_->framesShown() : 0; }

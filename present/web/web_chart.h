@@ -5,6 +5,7 @@
 // all of this runs and is tested natively too.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,10 +47,18 @@ class WebChart {
   explicit WebChart(PageSide& page);
   ~WebChart();
 
+  // The longest query the page takes, in bytes: a hundred times any good
+  // one, with room for long bad values, whose lines are the command line's.
+  static constexpr std::size_t longestQuery = 8192;
+
   // Takes the query (location.search) and, when it is good, starts the
   // chart: the screen prepared, the title, the angles. When it is not,
   // nothing starts and faultLine() says why in the command line's words.
+  // A query longer than longestQuery is refused as a whole.
   bool start(std::string_view query);
+  // What start() does with a query of `length` bytes, over longestQuery,
+  // that the page did not hand over: refuses it.
+  bool refuseLongQuery(std::size_t length);
   const std::string& faultLine() const { return faultLine_; }
   const ChartOptions& options() const { return options_; }
   // Query names the page takes no notice of.
@@ -71,6 +80,9 @@ class WebChart {
   KeyUse pressKey(const BrowserKey& press);
 
   bool running() const { return running_; }
+  // The time and date of the last frame, as its clock panel shows them, in
+  // words for a screen reader: "09:30, 21 June 2026"; "" before the first.
+  std::string shownTimeInWords() const;
   const Picture& picture() const { return screen_.picture(); }
   long long framesShown() const;
   // Time spent running the chart's frames, for the benchmark.
@@ -78,12 +90,13 @@ class WebChart {
 
  private:
   class Io;
+  class RememberingClock;
 
   void runOneFrame();
 
   PageSide& page_;
   std::unique_ptr<Io> io_;
-  std::unique_ptr<WallClock> clock_;
+  std::unique_ptr<RememberingClock> clock_;
   ChartOptions options_;
   std::string faultLine_;
   std::vector<std::string> ignored_;

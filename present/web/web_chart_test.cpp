@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "present/web/query_options.h"
+
 namespace pelmorin {
 namespace {
 
@@ -82,6 +84,46 @@ TEST(WebChart, ABadQueryStartsNothingAndSaysWhyInTheCommandLinesWords) {
   EXPECT_EQ(chart.framesShown(), 0);
   EXPECT_EQ(chart.picture(), Picture{});
   EXPECT_EQ(chart.pressKey({"a", "KeyA"}), WebChart::KeyUse::ignored);
+}
+
+TEST(WebChart, AQueryOverTheBoundIsRefusedWithALineOfItsOwn) {
+  FakePage page;
+  WebChart chart(page);
+  const std::string longest = "at=" + std::string(WebChart::longestQuery - 3, 'A');
+  // Up to the bound, a long bad value gets the command line's line.
+  EXPECT_FALSE(chart.start(longest));
+  EXPECT_EQ(chart.faultLine(), takeQuery(longest).faultLine);
+  EXPECT_EQ(chart.faultLine().substr(0, 24), "pelmorin-chart: --at: ex");
+  WebChart over(page);
+  EXPECT_FALSE(over.start(longest + "A"));
+  EXPECT_EQ(over.faultLine(),
+            "pelmorin-chart: the page's query: at most 8192 characters, got 8193");
+  EXPECT_FALSE(over.running());
+  WebChart refused(page);
+  EXPECT_FALSE(refused.refuseLongQuery(70000));
+  EXPECT_EQ(refused.faultLine(),
+            "pelmorin-chart: the page's query: at most 8192 characters, got 70000");
+  EXPECT_FALSE(refused.animate(page.time));
+}
+
+TEST(WebChart, SaysTheTimeItsPanelShowsInWords) {
+  const struct {
+    const char* query;
+    const char* words;
+  } cases[] = {
+      {"at=06-21-2026+09:30:00&frozen&mute", "09:30, 21 June 2026"},
+      {"at=12-31-1999+23:59:59.99&frozen&mute", "23:59, 31 December 1999"},
+      {"at=01-01-1601&frozen&mute", "00:00, 1 January 1601"},
+      {"at=02-29-2028+12:05:00&frozen&mute", "12:05, 29 February 2028"},
+  };
+  for (const auto& c : cases) {
+    FakePage page;
+    WebChart chart(page);
+    ASSERT_TRUE(chart.start(c.query));
+    EXPECT_EQ(chart.shownTimeInWords(), "") << "before the first frame";
+    chart.animate(page.time);
+    EXPECT_EQ(chart.shownTimeInWords(), c.words) << c.query;
+  }
 }
 
 TEST(WebChart, ByDefaultRunsOneFrameAnAnimationFrame) {

@@ -77,9 +77,11 @@ class Page {
     return Buffer.from(encoded, 'base64');
   }
 
-  // A key pressed and let go, as the keyboard sends it.
+  // A key pressed and let go, as the keyboard sends it. `modifiers` as the
+  // protocol counts them: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
   async pressKey(key, code, modifiers = 0) {
-    const text = key.length === 1 && !(modifiers & 2) ? key : undefined;
+    const typed = key === 'Enter' ? '\r' : key;
+    const text = typed.length === 1 && !(modifiers & 2) ? typed : undefined;
     const common = { key, code, modifiers, windowsVirtualKeyCode: virtualKeyCode(key, code) };
     await this.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...common });
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
@@ -107,7 +109,7 @@ class Page {
 
 // Windows' key numbers, which Chromium wants for keys without text.
 function virtualKeyCode(key, code) {
-  const named = { Escape: 27, Enter: 13, Tab: 9, Backspace: 8, ArrowLeft: 37, ArrowUp: 38,
+  const named = { Escape: 27, Enter: 13, Tab: 9, Backspace: 8, ' ': 32, ArrowLeft: 37, ArrowUp: 38,
     ArrowRight: 39, ArrowDown: 40, Home: 36, End: 35, PageUp: 33, PageDown: 34, Insert: 45,
     Delete: 46 };
   if (named[key]) return named[key];

@@ -2,6 +2,7 @@
 // a test file, the native program's pictures and fault lines to hold the
 // page to, and loading the page with a query.
 'use strict';
+const assert = require('node:assert');
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
@@ -101,7 +102,90 @@ window.__errors = [];
   console.error = (...words) => { window.__errors.push(words.join(' ')); error(...words); };
 }`;
 
+// Every pixel of the picture that some moment lights: the native program's
+// pictures at moments around the clock and the year, at frames that put the
+// degree labels at each of their places.
+function litPixels() {
+  const lit = new Uint8Array(640 * 200);
+  const folder = fs.mkdtempSync(path.join(scratch, 'lit-'));
+  const runs = [];
+  for (let i = 0; i < 36; ++i) {
+    const month = String(1 + (i % 12)).padStart(2, '0');
+    const hour = String((i * 7) % 24).padStart(2, '0');
+    const minute = String((i * 13) % 60).padStart(2, '0');
+    runs.push({ at: month + '-' + String(1 + ((i * 5) % 28)).padStart(2, '0') + '-2026 ' + hour +
+      ':' + minute + ':00', frames: 1 + ((i * 11) % 80) });
+  }
+  runs.push({ at: '12-31-9999 23:59:59', frames: 3 }, { at: '01-01-0001 00:00:00', frames: 41 });
+  runs.forEach((run, i) => {
+    const file = path.join(folder, i + '.png');
+    execFileSync(nativeChart, ['--display=headless', '--at=' + run.at,
+      '--frozen', '--frames=' + run.frames, '--snapshot=' + file],
+    { env: { ...process.env, TZ: 'UTC' }, stdio: ['ignore', 'ignore', 'pipe'] });
+    const { rgba } = readIndexedPng(file);
+    for (let p = 0; p < lit.length; ++p) {
+      if (rgba[p * 4] || rgba[p * 4 + 1] || rgba[p * 4 + 2]) lit[p] = 1;
+    }
+  });
+  return lit;
+}
+
+// The boxes of what the page shows over or beside the picture, and the
+// picture's own.
+const placedBoxes = `(() => {
+  const box = (e) => { const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+  const buttons = [...document.querySelectorAll('#controls button')]
+    .filter((b) => b.getClientRects().length > 0);
+  const shown = buttons.map((b) => ({ what: b.id, ...box(b) }));
+  const line = document.getElementById('line');
+  if (line.textContent) shown.push({ what: 'the line "' + line.textContent + '"', ...box(line) });
+  const buttonHeights = buttons.map((b) => b.getBoundingClientRect().height);
+  return { shown, picture: box(document.getElementById('chart')), buttonHeights };
+})()`;
+
+// The picture's lit pixels under a box, as "x,y" of the first few.
+function coveredPixels(box, picture, lit) {
+  const across = (picture.right - picture.left) / 640;
+  const down = (picture.bottom - picture.top) / 200;
+  const x0 = Math.max(0, Math.floor((box.left - picture.left) / across));
+  const x1 = Math.min(640, Math.ceil((box.right - picture.left) / across));
+  const y0 = Math.max(0, Math.floor((box.top - picture.top) / down));
+  const y1 = Math.min(200, Math.ceil((box.bottom - picture.top) / down));
+  const covered = [];
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) if (lit[y * 640 + x]) covered.push(x + ',' + y);
+  }
+  return covered;
+}
+
+// That what placedBoxes found on a screen ({ width, height, insets }) covers
+// no lit pixel, stands inside the safe area, and no box over another.
+function checkPlaces(where, screen, placed, lit) {
+  const { shown, picture } = placed;
+  const insets = { top: 0, right: 0, bottom: 0, left: 0, ...screen.insets };
+  const safe = { left: insets.left, top: insets.top, right: screen.width - insets.right,
+    bottom: screen.height - insets.bottom };
+  const slack = 0.5;
+  for (const box of shown) {
+    const covered = coveredPixels(box, picture, lit);
+    assert.deepStrictEqual(covered.slice(0, 5), [],
+      where + ': ' + box.what + ' covers ' + covered.length + ' lit pixels');
+    assert.ok(box.left >= safe.left - slack && box.right <= safe.right + slack &&
+      box.top >= safe.top - slack && box.bottom <= safe.bottom + slack,
+    where + ': ' + box.what + ' is outside the safe area: ' + JSON.stringify(box));
+  }
+  // Nor one over another.
+  for (let i = 0; i < shown.length; ++i) {
+    for (let j = i + 1; j < shown.length; ++j) {
+      const [a, b] = [shown[i], shown[j]];
+      assert.ok(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top,
+        where + ': ' + a.what + ' and ' + b.what + ' overlap');
+    }
+  }
+}
+
 module.exports = {
   nativePicture, nativeFaultLine, openChartBrowser, loadChart, firstDifference, ended, lineText,
-  scratch, instrument,
+  scratch, instrument, litPixels, placedBoxes, checkPlaces,
 };

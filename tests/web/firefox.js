@@ -29,8 +29,9 @@ class Firefox {
     });
     const firefox = new Firefox(child, profile, socket);
     await firefox.send('session.new', { capabilities: {} });
-    const tree = await firefox.send('browsingContext.getTree', {});
-    firefox.context = tree.contexts[0].context;
+    // A tab of its own, in front: the first one never has the keyboard's
+    // focus in a headless browser.
+    firefox.context = (await firefox.send('browsingContext.create', { type: 'tab' })).context;
     return firefox;
   }
 
@@ -77,6 +78,23 @@ class Firefox {
       if (Date.now() > giveUp) throw new Error('waited ' + timeoutMs + ' ms for ' + expression);
       await new Promise((resolve) => setTimeout(resolve, 25));
     }
+  }
+
+  // Keys pressed and let go one after another, as WebDriver names them
+  // ('\uE004' Tab, '\uE007' Enter, '\uE00C' Escape); `held` (say Shift,
+  // '\uE008') down around them all.
+  async pressKeys(keys, held = null) {
+    const actions = [];
+    if (held) actions.push({ type: 'keyDown', value: held });
+    for (const key of keys) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+    if (held) actions.push({ type: 'keyUp', value: held });
+    await this.send('input.performActions',
+      { context: this.context, actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
+  setViewport(width, height) {
+    return this.send('browsingContext.setViewport',
+      { context: this.context, viewport: { width, height } });
   }
 
   async canvasPixels() {

@@ -1,6 +1,7 @@
 // The page on a tablet or a phone: on a touch screen (Chromium's touch
-// emulation) the first tap lets it sound, a tap shows the controls for a
-// while, and the hint says tap; and the screen is kept on while it runs.
+// emulation) the first tap lets it sound, wherever it lands, a tap shows the
+// controls for a while, pressed or not, and the hint says tap; and the
+// screen is kept on while it runs.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -53,11 +54,45 @@ test('a tap shows the controls for a few seconds; shown, a tap presses a button'
   await pause(500);
   await page.tap(...await page.evaluate(where));
   await page.waitFor('!document.fullscreenElement');
-  // Still there a few seconds after the last tap, then out of the way.
+  // Still there a few seconds after the last tap, then out of the way:
+  // pressed, a button keeps them no longer.
   await pause(3000);
   assert.strictEqual(await page.evaluate(controls + '.opacity'), '0.8');
-  await page.evaluate('document.activeElement.blur()');
   await page.waitFor(controls + ".opacity === '0'", 8000);
+  assert.strictEqual(await page.evaluate('document.activeElement.id'), '');
+  await page.send('Page.close');
+});
+
+test('a first tap where the sound button hides turns the sound on, as a tap anywhere', async () => {
+  // Local angle 050 (a tone) for frames 8 to 15.
+  const page = await openTouchPage('at=06-21-2026+09:22:00&frozen&fps=20&frames=24');
+  const button = "document.getElementById('sound')";
+  const [x, y] = await page.evaluate(`(() => {
+    const r = ${button}.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`);
+  await page.tap(x, y);
+  await page.waitFor(button + ".textContent === 'sound on'");
+  await page.waitFor(ended);
+  const tones = await page.evaluate('window.__tones');
+  assert.deepStrictEqual(tones.map((t) => t.frame), [8, 9, 10, 11, 12, 13, 14, 15]);
+  await page.send('Page.close');
+});
+
+test('a mouse\'s press on a control leaves the controls to hide, and the keys to the chart', async () => {
+  const page = await chart.browser.newPage({ beforeLoad: instrument });
+  await loadChart(page, chart.server, 'at=06-21-2026+09:22:00&frozen&fps=20');
+  await page.waitFor('pelmorinChart.framesShown >= 1');
+  const [x, y] = await page.evaluate(`(() => {
+    const r = document.getElementById('sound').getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`);
+  await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+  await page.click(x, y);
+  await page.waitFor("document.getElementById('sound').textContent === 'sound on'");
+  await page.waitFor("getComputedStyle(document.getElementById('controls')).opacity === '0'",
+    8000);
+  assert.strictEqual(await page.evaluate('document.activeElement.id'), '');
   await page.send('Page.close');
 });
 

@@ -1,5 +1,6 @@
-// The whole page, every file of its folder, compressed as a server would
-// send it (gzip at its best), at most 150 KB.
+// The whole page, every file of its folder (not the build's compressed
+// copies beside them), compressed as a server would send it (gzip at its
+// best), at most 150 KB.
 //   node page_weight.js FOLDER
 'use strict';
 const fs = require('fs');
@@ -16,7 +17,7 @@ let total = 0;
 const sizes = [];
 for (const name of fs.readdirSync(folder).sort()) {
   const file = path.join(folder, name);
-  if (!fs.statSync(file).isFile()) continue;
+  if (!fs.statSync(file).isFile() || /\.(gz|br)$/.test(name)) continue;
   const size = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
   sizes.push(name + ' ' + (size / 1000).toFixed(1));
   total += size;

@@ -4,7 +4,9 @@
 #include <emscripten.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "present/web/canvas_pixels.h"
 #include "present/web/web_chart.h"
@@ -47,6 +49,8 @@ WebChart chart(page);
 CanvasPixels canvas;
 CanvasPixels::Rows changed;
 long long framesOnCanvas = -1;
+std::string query;      // the page's, put here by its script
+std::string timeWords;  // the last chart_time_words()
 
 }  // namespace
 }  // namespace pelmorin
@@ -55,8 +59,22 @@ using namespace pelmorin;
 
 extern "C" {
 
-// 1 when the chart started; 0 when the query is bad (chart_fault_line).
-EMSCRIPTEN_KEEPALIVE int chart_start(const char* query) { return chart.start(query) ? 1 : 0; }
+// Room in the heap for the page's query of `length` bytes (UTF-8, no NUL),
+// which the page's script writes there before chart_start: nullptr for one
+// longer than the chart takes. (Not through the stack, which is 256 KB.)
+EMSCRIPTEN_KEEPALIVE char* chart_query_room(int length) {
+  if (length < 0 || static_cast<std::size_t>(length) > WebChart::longestQuery) return nullptr;
+  query.assign(static_cast<std::size_t>(length), '\0');
+  return query.data();
+}
+
+// 1 when the chart started with the query in its room; 0 when the query is
+// bad, or `length` bytes long and so too long for a room (chart_fault_line).
+EMSCRIPTEN_KEEPALIVE int chart_start(int length) {
+  if (length >= 0 && static_cast<std::size_t>(length) > WebChart::longestQuery)
+    return chart.refuseLongQuery(static_cast<std::size_t>(length)) ? 1 : 0;
+  return chart.start(query) ? 1 : 0;
+}
 
 EMSCRIPTEN_KEEPALIVE const char* chart_fault_line() { return chart.faultLine().c_str(); }
 
@@ -104,6 +122,12 @@ EMSCRIPTEN_KEEPALIVE int chart_key(const char* key, const char* code, int modifi
     case WebChart::KeyUse::fullScreen: return 2;
     default: return 0;
   }
+}
+
+// The last frame's time and date in words ("09:30, 21 June 2026").
+EMSCRIPTEN_KEEPALIVE const char* chart_time_words() {
+  timeWords = chart.shownTimeInWords();
+  return timeWords.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE double chart_frames_shown() { return double(chart.framesShown()); }
