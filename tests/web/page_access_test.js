@@ -109,11 +109,13 @@ test('a screen reader hears the chart\'s time once a minute, and at the end', as
   // Two seconds before 09:30, a clock that runs: a frame each 1/4 s.
   await loadChart(page, chart.server, 'at=06-21-2026+09:29:58&fps=4&mute');
   await page.waitFor('pelmorinChart.framesShown >= 1');
+  // Its words are checked from the record of every text it was given: the
+  // minute may well have turned by the time a busy machine asks.
   const region = await page.evaluate(`(() => {
     const r = document.getElementById('time');
-    return [r.getAttribute('aria-live'), r.getAttribute('aria-atomic'), r.textContent];
+    return [r.getAttribute('aria-live'), r.getAttribute('aria-atomic')];
   })()`);
-  assert.deepStrictEqual(region, ['polite', 'true', '09:29, 21 June 2026']);
+  assert.deepStrictEqual(region, ['polite', 'true']);
   await page.waitFor("document.getElementById('time').textContent === '09:30, 21 June 2026'",
     10000);
   // Seconds tick on the panel; the words stay until the minute changes.
