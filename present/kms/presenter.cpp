@@ -193,7 +193,10 @@ class KmsPresenter final : public Presenter {
   bool openDevice(std::string& error) {
     std::string firstFailure;
     for (int card = 0; card < mostCards; ++card) {
-      const std::string path = "/dev/dri/card" + std::to_string(card);
+      // Appended rather than "literal" + std::to_string: GCC 12 on 32-bit
+      // targets warns falsely (-Wrestrict) about the latter.
+      std::string path = "/dev/dri/card";
+      path += std::to_string(card);
       std::string failure;
       if (tryDevice(path, failure)) return true;
       if (firstFailure.empty() && !failure.empty()) firstFailure = failure;

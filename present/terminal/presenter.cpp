@@ -278,6 +278,9 @@ class TerminalPresenter final : public Presenter {
   void handleSignals() {
     bool redraw = false;
     if (session_->takeSuspend()) {
+      // The shell gets the terminal while stopped: the answers still owed
+      // would reach it as typed.
+      awaitAnswers();
       session_->suspend();
       redraw = true;
     }
