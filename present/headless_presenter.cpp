@@ -6,6 +6,7 @@
 
 #include "present/frame_pacer.h"
 #include "present/headless_presenter.h"
+#include "present/precise_poll.h"
 #include "process/stop_signals.h"
 
 namespace pelmorin {
@@ -41,7 +42,7 @@ class HeadlessPresenter final : public Presenter {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       const timespec span{static_cast<time_t>(seconds.count()),
                           static_cast<long>((left - seconds).count())};
-      ppoll(nullptr, 0, &span, &before);
+      precisePoll(nullptr, 0, &span, &before);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }

@@ -1,5 +1,6 @@
 #include "present/terminal/session.h"
 
+#include "present/precise_poll.h"
 #include "present/terminal/session_signals.h"
 #include "process/stop_signals.h"
 
@@ -191,7 +192,7 @@ TerminalSession::Wait TerminalSession::waitForInput(std::chrono::nanoseconds tim
     std::array<pollfd, 3> fds{pollfd{session_signals::wakeFd(), POLLIN, 0},
                               pollfd{watchInput ? inputFd_ : -1, POLLIN, 0},
                               pollfd{waitingBytes() > 0 ? output_.fd() : -1, POLLOUT, 0}};
-    const int ready = ppoll(fds.data(), fds.size(), &span, nullptr);
+    const int ready = precisePoll(fds.data(), fds.size(), &span, nullptr);
     if (ready < 0) return Wait::signal;
     if (ready == 0) return watchInput || inputClosed_ ? Wait::timeout : readInput(bytes);
     if (fds[0].revents != 0) {

@@ -18,6 +18,7 @@
 
 #include "present/frame_pacer.h"
 #include "present/key_queue.h"
+#include "present/precise_poll.h"
 #include "present/scale/geometry.h"
 #include "present/scale/scaler.h"
 #include "present/window/presenter.h"
@@ -360,7 +361,7 @@ class WindowPresenter final : public Presenter {
       const timespec wait{time_t(seconds.count()),
                           long(std::chrono::nanoseconds(most - seconds).count())};
       pollfd socket{connection_, POLLIN, 0};
-      return ppoll(&socket, 1, &wait, nullptr) > 0;
+      return precisePoll(&socket, 1, &wait, nullptr) > 0;
     }
     const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(most);
     if (whole.count() < 1) {
