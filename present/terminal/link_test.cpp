@@ -21,6 +21,7 @@
 #include "present/terminal/session.h"
 #include "tests/support/presenter_loop.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_left.h"
 
 namespace pelmorin {
 namespace {
@@ -159,6 +160,7 @@ class OverALink : public ::testing::TestWithParam<LinkCase> {
     const auto leave = child.output.rfind(leaveSequence);
     ASSERT_NE(leave, std::string::npos);
     EXPECT_EQ(child.output.find("\x1b[5n", leave), std::string::npos) << "a query after leaving";
+    EXPECT_TRUE(testing::leftAsFound(child.everything, child.columns, child.rows));
   }
 };
 
