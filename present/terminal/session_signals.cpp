@@ -145,12 +145,6 @@ void uninstallHandlers() {
   }
 }
 
-void drainWakeupsNow() {
-  char buffer[64];
-  while (::read(wakeRead, buffer, sizeof buffer) > 0) {
-  }
-}
-
 bool take(volatile std::sig_atomic_t& seen) {
   if (!seen) return false;
   seen = 0;
@@ -194,7 +188,11 @@ void setModesChanged(bool changed) { modesChanged = changed ? 1 : 0; }
 void setFrameCutShort(bool cut) { outputCutShort = cut ? 1 : 0; }
 
 int wakeFd() { return wakeRead; }
-void drainWakeups() { drainWakeupsNow(); }
+void drainWakeups() {
+  char buffer[64];
+  while (::read(wakeRead, buffer, sizeof buffer) > 0) {
+  }
+}
 
 bool takeResize() { return take(resizeSeen); }
 bool takeSuspend() { return take(suspendSeen); }
