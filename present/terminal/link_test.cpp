@@ -1,5 +1,5 @@
 // The terminal presenter over the links a real terminal may sit behind:
-// answers a byte at a time, apart by up to 80 ms, late by up to 1.2 s, lost for a
+// answers a byte at a time, apart by up to 0.3 s, late by up to 1.2 s, lost for a
 // span, or output carried at 2,000 bytes a second. On each the chart runs
 // its course without taking an answer for a key, ends on Escape, and
 // leaves no answer behind for the shell, which reads on after it.
@@ -89,8 +89,6 @@ struct LinkCase {
   const char* name;
   testing::TerminalPersona persona;
   bool drops = false;  // loses every answer for a span once the first frame is drawn
-  // Why ending on Escape is not yet clean over this link; "" when it is.
-  const char* escapeFault = "";
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
@@ -101,12 +99,11 @@ testing::TerminalPersona late(std::chrono::milliseconds delay) {
   return persona;
 }
 
-testing::TerminalPersona byteAtATime(unsigned seed) {
+// Gaps beyond the Escape's own wait, often: a lone Escape would often be
+// read. Up to 0.3 s, such a link brings two answers a second, not sixty.
+testing::TerminalPersona byteAtATime(std::chrono::milliseconds most, unsigned seed) {
   testing::TerminalPersona persona;
-  // Beyond the Escape's own wait, often: a lone Escape would often be read.
-  // (Gaps up to 0.3 s, with which the link brings fewer answers a second
-  // than the frames ask, are the key decoder's own test.)
-  persona.answerByteGapMost = 80ms;
+  persona.answerByteGapMost = most;
   persona.seed = seed;
   return persona;
 }
@@ -123,12 +120,6 @@ int framesIn(std::string_view output) {
     ++frames;
   return frames;
 }
-
-// Known fault: in the first second such a link brings fewer answers than
-// the frames ask for, and an Escape then leaves some of them owed beyond
-// the end's wait.
-constexpr const char* answersPiledUp =
-    "the first second's frames outrun answers that come a byte at a time";
 
 class OverALink : public ::testing::TestWithParam<LinkCase> {
  protected:
@@ -187,7 +178,6 @@ TEST_P(OverALink, RunsItsCourseAndLeavesNoAnswerForTheShell) {
 // Escape a second after the first frame (or in the span without answers):
 // the chart ends on it, with what was still owed read before it goes.
 TEST_P(OverALink, EndsOnEscapeAndLeavesNoAnswerForTheShell) {
-  if (*GetParam().escapeFault != 0) GTEST_SKIP() << GetParam().escapeFault;
   PtyChild child = start(-1);
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 10s)) << child.output;
   if (GetParam().drops) child.persona.dropsAnswers = true;
@@ -197,20 +187,20 @@ TEST_P(OverALink, EndsOnEscapeAndLeavesNoAnswerForTheShell) {
   expectEnded(child, testing::endedByEscape);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, OverALink,
-    // clang-format off
+INSTANTIATE_TEST_SUITE_P(Links, OverALink,
+                         // clang-format off
     ::testing::Values(
-        LinkCase{"byteAtATime", byteAtATime(1), false, answersPiledUp},
-        LinkCase{"byteAtATimeAgain", byteAtATime(2), false, answersPiledUp},
+        LinkCase{"byteAtATime", byteAtATime(80ms, 1)},
+        LinkCase{"byteAtATimeAgain", byteAtATime(80ms, 2)},
+        LinkCase{"byteAtATimeSlowly", byteAtATime(300ms, 3)},
         LinkCase{"late150ms", late(150ms)},
         LinkCase{"late300ms", late(300ms)},
         LinkCase{"late600ms", late(600ms)},
         LinkCase{"late1200ms", late(1200ms)},
         LinkCase{"lostForASpan", {}, true},
         LinkCase{"twoThousandBytesASecond", capped(2000)}),
-    // clang-format on
-    [](const auto& test) { return std::string(test.param.name); });
+                         // clang-format on
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace pelmorin

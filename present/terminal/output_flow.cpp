@@ -17,7 +17,7 @@ bool OutputFlow::maySend(std::size_t bytes, Clock::time_point now) {
   if (onTheirWay_.size() >= mostFramesOnTheirWay) return false;
   // What the link carried in the window, at that rate for the window and a
   // round trip.
-  const auto roundTrip = shortestRoundTrip_.value_or(Clock::duration::zero());
+  const auto roundTrip = shortestRoundTrip();
   const auto span = window + roundTrip;
   // What was carried lately took the window, or longer: since the link
   // began carrying the oldest of it, less the round trip's own delay.
@@ -25,9 +25,25 @@ bool OutputFlow::maySend(std::size_t bytes, Clock::time_point now) {
       carried_.empty()
           ? Clock::duration(window)
           : std::max<Clock::duration>(window, now - carried_.front().busySince - roundTrip);
-  const double room = static_cast<double>(bytesCarried_) * std::chrono::duration<double>(span) /
-                      std::chrono::duration<double>(carrying);
-  return static_cast<double>(bytesOnTheirWay_ + bytes) <= room;
+  const double share =
+      std::chrono::duration<double>(span) / std::chrono::duration<double>(carrying);
+  // The answers are bounded as the bytes are: a link may bring them more
+  // slowly than it carries frames (a byte at a time, each late), and the
+  // ones owed at the end must all come within its wait.
+  const double answerRoom = static_cast<double>(carried_.size()) * share;
+  if (static_cast<double>(onTheirWay_.size() + 1) > answerRoom) return false;
+  // And so that the answers owed come within the end's wait at the pace
+  // the link brought them lately. Until it has shown that pace, a second
+  // answer may be owed however long the first took: without it a distant
+  // link would never show that it brings answers as fast as they go.
+  const auto spacing = spacingSeen();
+  const double owedAfter = static_cast<double>(onTheirWay_.size() + 1);
+  if (owedAfter > (spacing ? 1 : 2) &&
+      owedAfter * std::chrono::duration<double>(spacing.value_or(shortestRoundTrip())) >
+          std::chrono::duration<double>(longestDrain - drainMargin))
+    return false;
+  return static_cast<double>(bytesOnTheirWay_ + bytes) <=
+         static_cast<double>(bytesCarried_) * share;
 }
 
 bool OutputFlow::wantsAnswer(Clock::time_point now) const {
@@ -73,6 +89,15 @@ void OutputFlow::acknowledge(Clock::time_point now) {
   }
   const Frame frame = onTheirWay_.front();
   onTheirWay_.pop_front();
+  // How much later than both the link's delay and the answer before it this
+  // one came: the time the link takes to bring an answer, when it is slow.
+  const Clock::time_point couldHaveCome =
+      std::max(lastAcknowledged_, frame.sent + shortestRoundTrip());
+  // Only an answer owed with the one before shows this: alone, it came as
+  // soon as the link's delay allowed.
+  if (frame.sent < lastAcknowledged_)
+    spacings_.push_back(
+        {now, std::max<Clock::duration>(now - couldHaveCome, Clock::duration::zero())});
   bytesOnTheirWay_ -= frame.bytes;
   carried_.push_back({now, frame.bytes, std::max(frame.sent, lastAcknowledged_)});
   bytesCarried_ += frame.bytes;
@@ -88,11 +113,20 @@ void OutputFlow::reset() {
 }
 
 OutputFlow::Clock::duration OutputFlow::drainTime() const {
-  const Clock::duration wanted = longestRoundTrip_ * 3 / 2 + std::chrono::milliseconds(250);
+  Clock::duration wanted = longestRoundTrip_ * 3 / 2 + drainMargin;
+  const Clock::duration spacing = spacingSeen().value_or(shortestRoundTrip());
+  wanted = std::max(wanted, spacing * static_cast<long>(onTheirWay_.size()) + drainMargin);
   return std::clamp<Clock::duration>(wanted, std::chrono::milliseconds(500), longestDrain);
 }
 
+std::optional<OutputFlow::Clock::duration> OutputFlow::spacingSeen() const {
+  std::optional<Clock::duration> widest;
+  for (const Spacing& s : spacings_) widest = std::max(widest.value_or(s.gap), s.gap);
+  return widest;
+}
+
 void OutputFlow::forgetBefore(Clock::time_point now) {
+  while (!spacings_.empty() && now - spacings_.front().seen > spacingKept) spacings_.pop_front();
   while (!carried_.empty() && now - carried_.front().answered > window) {
     bytesCarried_ -= carried_.front().bytes;
     carried_.pop_front();

@@ -38,6 +38,11 @@ class OutputFlow {
   static constexpr std::size_t mostFramesOnTheirWay = 256;
   // The longest the answers still due at the end are waited for.
   static constexpr std::chrono::seconds longestDrain{2};
+  // Beyond the answers' own time at the end, for the last one's pieces.
+  static constexpr std::chrono::milliseconds drainMargin{250};
+  // How long a slow answer's spacing bounds the answers asked for: once
+  // it is forgotten, the link may show again that it keeps up.
+  static constexpr std::chrono::seconds spacingKept{10};
 
   // acknowledged: the terminal answers the frames' query; without it only
   // the terminal's own buffer holds frames back.
@@ -65,8 +70,10 @@ class OutputFlow {
   // a newer frame's answer shows that theirs are done.
   bool answersOwed() const { return !onTheirWay_.empty() || lateAnswers_ > 0; }
   // How long the answers owed at the end may take: half as long again as
-  // the longest round trip seen and a quarter of a second, at least half a
-  // second and at most longestDrain.
+  // the longest round trip seen and a quarter of a second, or as long as
+  // the ones owed take at the spacing of answers seen lately and a quarter
+  // of a second if that is longer; at least half a second and at most
+  // longestDrain.
   Clock::duration drainTime() const;
   // The terminal stopped answering: frames go by time alone.
   bool pacedByTime() const { return !acknowledged_ || silent_; }
@@ -84,6 +91,12 @@ class OutputFlow {
     Clock::time_point busySince;  // its sending, or the answer before it if later
   };
   void forgetBefore(Clock::time_point now);
+  // The longest an answer took lately beyond the link's delay and the
+  // answer before it; nothing before two have come.
+  std::optional<Clock::duration> spacingSeen() const;
+  Clock::duration shortestRoundTrip() const {
+    return shortestRoundTrip_.value_or(Clock::duration::zero());
+  }
 
   bool acknowledged_;
   bool silent_ = false;
@@ -97,6 +110,13 @@ class OutputFlow {
   Clock::time_point lastAcknowledged_{};
   std::size_t lateAnswers_ = 0;  // of frames sent before the last silence
   Clock::time_point lastAsked_{};
+  // How much later than it could have each answer came, lately: the link
+  // brings answers more slowly than they are asked for.
+  struct Spacing {
+    Clock::time_point seen;
+    Clock::duration gap;
+  };
+  std::deque<Spacing> spacings_;
 };
 
 }  // namespace pelmorin
