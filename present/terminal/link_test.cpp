@@ -89,6 +89,9 @@ struct LinkCase {
   const char* name;
   testing::TerminalPersona persona;
   bool drops = false;  // loses every answer for a span once the first frame is drawn
+  // When Escape is typed after the first frame; in the span without answers
+  // where they are lost.
+  std::chrono::milliseconds escapeAfter = 1s;
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
@@ -105,6 +108,16 @@ testing::TerminalPersona byteAtATime(std::chrono::milliseconds most, unsigned se
   testing::TerminalPersona persona;
   persona.answerByteGapMost = most;
   persona.seed = seed;
+  return persona;
+}
+
+// A terminal that answers each start-up query, as xterm does: those
+// answers are still on their way, a byte at a time, long after the first
+// frames.
+testing::TerminalPersona manyAnswers(testing::TerminalPersona persona) {
+  persona.cellWidth = 10;
+  persona.cellHeight = 20;
+  persona.colourReport = "1$r0;38:2::1:2:3m";
   return persona;
 }
 
@@ -175,32 +188,38 @@ TEST_P(OverALink, RunsItsCourseAndLeavesNoAnswerForTheShell) {
   }
 }
 
-// Escape a second after the first frame (or in the span without answers):
+// Escape a second after the first frame (or in the span without answers,
+// or as the case says):
 // the chart ends on it, with what was still owed read before it goes.
 TEST_P(OverALink, EndsOnEscapeAndLeavesNoAnswerForTheShell) {
   PtyChild child = start(-1);
   ASSERT_TRUE(testing::readUntilContains(child, frameEnd, 10s)) << child.output;
   if (GetParam().drops) child.persona.dropsAnswers = true;
   testing::readUntil(
-      child, [](const std::string&) { return false; }, GetParam().drops ? 3s : 1s);
+      child, [](const std::string&) { return false; },
+      GetParam().drops ? 3s : GetParam().escapeAfter);
   testing::writeToChild(child, "\x1b");
   expectEnded(child, testing::endedByEscape);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, OverALink,
-                         // clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Links, OverALink,
+    // clang-format off
     ::testing::Values(
         LinkCase{"byteAtATime", byteAtATime(80ms, 1)},
         LinkCase{"byteAtATimeAgain", byteAtATime(80ms, 2)},
         LinkCase{"byteAtATimeSlowly", byteAtATime(300ms, 3)},
+        // Escape once the start-up's answers are in: before, they are more
+        // than such a link brings in the end's wait.
+        LinkCase{"byteAtATimeWithManyAnswers", manyAnswers(byteAtATime(300ms, 4)), false, 8s},
         LinkCase{"late150ms", late(150ms)},
         LinkCase{"late300ms", late(300ms)},
         LinkCase{"late600ms", late(600ms)},
         LinkCase{"late1200ms", late(1200ms)},
         LinkCase{"lostForASpan", {}, true},
         LinkCase{"twoThousandBytesASecond", capped(2000)}),
-                         // clang-format on
-                         [](const auto& test) { return std::string(test.param.name); });
+    // clang-format on
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace pelmorin

@@ -129,8 +129,12 @@ class TerminalPresenter final : public Presenter {
   // Whether an answer may still come: its Escape is then no key. The
   // start-up answers not come are given up once the link goes quiet.
   bool answersOwed(Clock::time_point now) {
+    return askingUntil_ || answersOwedSinceStart(now) || flow_.answersOwed();
+  }
+
+  bool answersOwedSinceStart(Clock::time_point now) {
     if (startAnswersOwed_ && now - lastHeard_ >= KeyDecoder::answerGap) startAnswersOwed_ = false;
-    return askingUntil_ || startAnswersOwed_ || flow_.answersOwed();
+    return startAnswersOwed_;
   }
 
   // The answers to the last frames' queries, read before the terminal is
@@ -255,7 +259,9 @@ class TerminalPresenter final : public Presenter {
     }
     fresh_ = false;
     if (body.empty()) return;
-    const bool asked = flow_.wantsAnswer(now);
+    // Behind start-up answers still on their way a frame's answer would
+    // only lengthen what the end must wait for.
+    const bool asked = flow_.wantsAnswer(now) && !answersOwedSinceStart(now);
     synchronizedFrame(body, asked ? std::string_view(choice_.acknowledgement) : "", frame_);
     lastFrameBytes_ = frame_.size();
     flow_.sent(frame_.size(), now, asked);
