@@ -27,15 +27,11 @@ bool OutputFlow::maySend(std::size_t bytes, Clock::time_point now) {
           : std::max<Clock::duration>(window, now - carried_.front().busySince - roundTrip);
   const double share =
       std::chrono::duration<double>(span) / std::chrono::duration<double>(carrying);
-  // The answers are bounded as the bytes are: a link may bring them more
-  // slowly than it carries frames (a byte at a time, each late), and the
-  // ones owed at the end must all come within its wait.
-  const double answerRoom = static_cast<double>(carried_.size()) * share;
-  if (static_cast<double>(onTheirWay_.size() + 1) > answerRoom) return false;
-  // And so that the answers owed come within the end's wait at the pace
-  // the link brought them lately. Until it has shown that pace, a second
-  // answer may be owed however long the first took: without it a distant
-  // link would never show that it brings answers as fast as they go.
+  // The answers owed must come within the end's wait at the pace the link
+  // brought them lately: it may bring them more slowly than it carries
+  // frames (a byte at a time, each late). Until it has shown that pace, a
+  // second answer may be owed however long the first took: without it a
+  // distant link would never show that it brings answers as fast as asked.
   const auto spacing = spacingSeen();
   const double owedAfter = static_cast<double>(onTheirWay_.size() + 1);
   if (owedAfter > (spacing ? 1 : 2) &&
