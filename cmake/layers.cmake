@@ -1,6 +1,6 @@
 # The chart is built in layers, one folder each, each one static library that
 # links only the layers below it, so that a call across the wrong way fails to
-# link.
+# link; a folder of headers alone is an interface library.
 #
 #   pelmorin_layer(NAME FOLDER folder [LINKS target...] [TEST_LINKS target...]
 #                  [ALSO_INCLUDES header...] [STANDARD_ONLY] [PROGRAM name]
@@ -35,9 +35,16 @@ function(pelmorin_layer name)
     list(REMOVE_ITEM sources ${program_main})
   endif()
 
-  add_library(${name} STATIC ${sources})
-  target_link_libraries(${name} PUBLIC ${LAYER_LINKS} PRIVATE pelmorin_warnings)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${LAYER_LINKS} PRIVATE pelmorin_warnings)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  else()
+    # Headers only: nothing to compile, only what its users link and include.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${LAYER_LINKS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  endif()
   if(LAYER_PROGRAM)
     add_executable(${LAYER_PROGRAM} ${program_main})
     target_link_libraries(${LAYER_PROGRAM} PRIVATE ${name} pelmorin_warnings)

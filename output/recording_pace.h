@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "present/frame_pacer.h"
+#include "present/pace/frame_pacer.h"
 
 namespace pelmorin {
 

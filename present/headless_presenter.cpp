@@ -4,8 +4,8 @@
 #include <chrono>
 #include <limits>
 
-#include "present/frame_pacer.h"
 #include "present/headless_presenter.h"
+#include "present/pace/frame_pacer.h"
 #include "present/precise_poll.h"
 #include "process/stop_signals.h"
 

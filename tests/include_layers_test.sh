@@ -30,6 +30,9 @@ plants=(
   'present/terminal/cells.cpp|#include "present/scale/scaler.h"'
   'output/png_snapshot.cpp|#include "program/command_line.h"'
   'present/web/web_chart.cpp|#include "present/headless_presenter.h"'
+  # The pace is headers alone, and the page's: nothing of present/ or the system.
+  'present/pace/key_queue.h|#include "present/presenter.h"'
+  'present/pace/frame_pacer.h|#include <poll.h>'
   'stray/thing.cpp|#include "platform/numbers.h"'
   # In angle brackets, or found beside the file, in any layer: an upward
   # include that compiles and links all the same.

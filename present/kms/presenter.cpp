@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "options/messages.h"
-#include "present/frame_pacer.h"
 #include "present/kms/buffer_damage.h"
 #include "present/kms/screen_choice.h"
 #include "present/kms/vt_tenant.h"
+#include "present/pace/frame_pacer.h"
 #include "present/scale/geometry.h"
 #include "present/scale/scaler.h"
 #include "present/terminal/keys.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/key_codes.h"
-#include "present/key_queue.h"
+#include "present/pace/key_queue.h"
 
 namespace pelmorin {
 

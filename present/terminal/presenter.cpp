@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "present/frame_pacer.h"
+#include "present/pace/frame_pacer.h"
 #include "present/terminal/cell_encoder.h"
 #include "present/terminal/cells.h"
 #include "present/terminal/console_font.h"

@@ -17,8 +17,8 @@
 #include "platform/chart_io.h"
 #include "platform/screen.h"
 #include "platform/wall_clock.h"
-#include "present/frame_pacer.h"
-#include "present/key_queue.h"
+#include "present/pace/frame_pacer.h"
+#include "present/pace/key_queue.h"
 #include "present/web/browser_keys.h"
 
 namespace pelmorin {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "present/frame_pacer.h"
-#include "present/key_queue.h"
+#include "present/pace/frame_pacer.h"
+#include "present/pace/key_queue.h"
 #include "present/precise_poll.h"
 #include "present/scale/geometry.h"
 #include "present/scale/scaler.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "present/key_queue.h"
+#include "present/pace/key_queue.h"
 
 namespace pelmorin {
 

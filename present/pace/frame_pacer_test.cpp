@@ -1,4 +1,4 @@
-#include "present/frame_pacer.h"
+#include "present/pace/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "present/key_queue.h"
+#include "present/pace/key_queue.h"
 
 #include <gtest/gtest.h>
 
