@@ -6,7 +6,7 @@
 # built. It runs on tty1 and the host looks through the monitor's screendump
 # and types with sendkey:
 #   - the screen equals the window's scaler fed the headless picture, at the
-#     guest's 1024 x 768;
+#     guest's 1280 x 800;
 #   - Ctrl+Alt+F2 hands the screen to tty2's text, Ctrl+Alt+F1 brings the
 #     chart back;
 #   - Escape ends it with status 0 and tty1 draws text again;
