@@ -46,19 +46,15 @@ void BM_TerminalLink(benchmark::State& state) {
     for (Clock::time_point now = start; now < start + run; now += framePeriod, ++frame) {
       while (!onTheirWay.empty() && onTheirWay.front().second <= now) {
         flow.acknowledge(onTheirWay.front().second);
-        if (onTheirWay.front().first >= start + warm)
-          worstBehind = std::max(
-              worstBehind, std::chrono::duration<double>(onTheirWay.front().second -
-                                                         onTheirWay.front().first - roundTrip / 2)
-                               .count());
         onTheirWay.pop_front();
       }
       if (!flow.maySend(out.size(), now)) continue;
       out.clear();
       mapper.map(pictures[frame % pictures.size()], cells);
       encoder.encode(cells, out);
-      const std::string sent = synchronizedFrame(out, "\x1b[5n");
-      flow.sent(sent.size(), now);
+      const bool asked = flow.wantsAnswer(now);
+      const std::string sent = synchronizedFrame(out, asked ? "\x1b[5n" : "");
+      flow.sent(sent.size(), now, asked);
       if (now >= start + warm) ++kept;
       // It reaches the terminal half a round trip on, once the link has
       // carried what was before it; the answer comes back as long again.
@@ -69,7 +65,10 @@ void BM_TerminalLink(benchmark::State& state) {
                        static_cast<double>(sent.size()) / bytesPerSecond));
         arrives = linkFree;
       }
-      onTheirWay.emplace_back(now, arrives + roundTrip);
+      if (now >= start + warm)
+        worstBehind = std::max(
+            worstBehind, std::chrono::duration<double>(arrives + roundTrip / 2 - now).count());
+      if (asked) onTheirWay.emplace_back(now, arrives + roundTrip);
     }
     framesPerSecond = kept / std::chrono::duration<double>(run - warm).count();
   }

@@ -1,20 +1,23 @@
-// How many frames may be on their way to the terminal. Each frame ends with
+// How many frames may be on their way to the terminal. A frame may end with
 // a query the terminal answers only once it has taken every byte before it,
-// so an answer acknowledges the oldest frame still on its way, and tells how
-// long the round trip took. A new frame goes out while the bytes on their
-// way are no more than the link carries in half a second plus its shortest
-// round trip, at the rate it carried lately: on a slow link that keeps the
-// newest frame less than about a second from the screen, frames that find
-// the link busy being dropped; on a distant one with room enough every frame
-// goes, a round trip's worth of them on their way at once. A terminal that
-// stops answering gets frames paced by time, as one that never answered,
-// until it answers again: the frames sent meanwhile may never be answered
-// (a link that dropped their answers), so the first answer after the
-// silence forgets them and the frames go at the measured pace at once, an
-// answer that comes too soon to be a newer frame's being taken for one of
-// theirs. The rate is what the link carried over the time it took, so that
-// a first frame larger than a window's worth (a full repaint on a slow link)
-// is not taken as carried in the window. Pure: it is told what was sent and
+// so an answer acknowledges the oldest such frame still on its way, and the
+// frames before it, and tells how long the round trip took. Most frames
+// ask; one does not when the answers owed would take longer to come than
+// the end waits for them, at the pace the link brought them lately.
+// A new frame goes out while the bytes on their way are no more than the
+// link carries in half a second plus its shortest round trip, at the rate
+// it carried lately: on a slow link that keeps the newest frame less than
+// about a second from the screen, frames that find the link busy being
+// dropped; on a distant one with room enough every frame goes, a round
+// trip's worth of them on their way at once. A terminal that stops
+// answering gets frames paced by time, as one that never answered, until
+// it answers again: the frames sent meanwhile may never be answered (a link
+// that dropped their answers), so the first answer after the silence
+// forgets them and the frames go at the measured pace at once, an answer
+// that comes too soon to be a newer frame's being taken for one of theirs.
+// The rate is what the link carried over the time it took, so that a first
+// frame larger than a window's worth (a full repaint on a slow link) is not
+// taken as carried in the window. Pure: it is told what was sent and
 // acknowledged, and when.
 #pragma once
 
@@ -53,9 +56,10 @@ class OutputFlow {
 
   // Whether a frame of about `bytes` may go out now.
   bool maySend(std::size_t bytes, Clock::time_point now);
-  // Whether the frame about to go asks for its answer: while the terminal
-  // is silent only one a second does, so that a link that brings answers
-  // slowly is not left with a pile of them to bring.
+  // Whether the frame about to go asks for its answer: while the answers
+  // owed would come within the end's wait, or while the terminal is silent
+  // one a second, so that a link that brings answers slowly is not left
+  // with a pile of them to bring.
   bool wantsAnswer(Clock::time_point now) const;
   // `asked`: the frame ends with the query, and its answer is owed.
   void sent(std::size_t bytes, Clock::time_point now, bool asked = true);
@@ -81,8 +85,11 @@ class OutputFlow {
   bool silent() const { return silent_; }
 
  private:
+  // A frame that asked for its answer, with the ones sent before it that
+  // did not: the answer tells that all of them were taken.
   struct Frame {
     Clock::time_point sent;
+    Clock::time_point firstSent;
     std::size_t bytes;
   };
   struct Carried {
@@ -91,9 +98,10 @@ class OutputFlow {
     Clock::time_point busySince;  // its sending, or the answer before it if later
   };
   void forgetBefore(Clock::time_point now);
-  // The longest an answer took lately beyond the link's delay and the
-  // answer before it; nothing before two have come.
-  std::optional<Clock::duration> spacingSeen() const;
+  // How long the link takes to bring an answer at most, from the answers
+  // owed at once lately; or `slower`, from those of them that came much
+  // further apart than they were asked for. Nothing when none tell.
+  std::optional<Clock::duration> spacingSeen(bool slower = false) const;
   Clock::duration shortestRoundTrip() const {
     return shortestRoundTrip_.value_or(Clock::duration::zero());
   }
@@ -101,20 +109,25 @@ class OutputFlow {
   bool acknowledged_;
   bool silent_ = false;
   std::deque<Frame> onTheirWay_;
-  std::size_t bytesOnTheirWay_ = 0;
+  std::size_t bytesOnTheirWay_ = 0;  // the unasked frames' too
+  std::size_t unaskedBytes_ = 0;     // sent since the last frame that asked
+  Clock::time_point unaskedSince_{};
   std::deque<Carried> carried_;  // acknowledged lately
   std::size_t bytesCarried_ = 0;
   std::optional<Clock::duration> shortestRoundTrip_;
   Clock::duration longestRoundTrip_{};
   Clock::time_point lastAnswer_{};  // or the first frame sent since
   Clock::time_point lastAcknowledged_{};
-  std::size_t lateAnswers_ = 0;  // of frames sent before the last silence
+  Clock::time_point lastAcknowledgedSent_{};  // the frame that answer was for
+  std::size_t lateAnswers_ = 0;               // of frames sent before the last silence
   Clock::time_point lastAsked_{};
-  // How much later than it could have each answer came, lately: the link
-  // brings answers more slowly than they are asked for.
+  // The time between two answers owed at once: at most how long the link
+  // takes to bring one; just that when they came much further apart than
+  // they were asked for (`slower`).
   struct Spacing {
     Clock::time_point seen;
     Clock::duration gap;
+    bool slower;
   };
   std::deque<Spacing> spacings_;
 };

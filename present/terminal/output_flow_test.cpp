@@ -241,21 +241,25 @@ TEST(OutputFlow, TheEndWaitsForAnswersAsLongAsTheLongestRoundTripAndTwoSecondsAt
 // A link that carries the frames at once but brings their answers slowly
 // (a byte at a time, each byte late): a full repaint first, then frames a
 // tenth its size. Whenever the chart might end, the answers owed come
-// within the end's wait for them. Where one answer takes over half that
-// wait, the second owed while the link shows its pace (and again when that
-// pace is forgotten) comes at most 0.4 s after it.
+// within the end's wait for them, and frames that ask for none go between:
+// from 5 s on, near the chart's pace where answers come at least six a
+// second. Where one answer takes over half that wait, the second owed
+// while the link shows its pace (and again once that pace is forgotten)
+// comes at most 0.4 s after it.
 TEST(OutputFlow, AnswersThatComeSlowlyAreNeverOwedBeyondTheEndsWait) {
   struct Case {
     std::chrono::milliseconds apart;
     std::chrono::milliseconds mostLate;
+    double leastFramesPerSecond;
   };
-  for (const Case c : {Case{20ms, 0ms}, Case{160ms, 0ms}, Case{600ms, 0ms}, Case{900ms, 0ms},
-                       Case{1200ms, 400ms}}) {
+  for (const Case c : {Case{20ms, 0ms, 48}, Case{160ms, 0ms, 50}, Case{600ms, 0ms, 20},
+                       Case{900ms, 0ms, 15}, Case{1200ms, 400ms, 15}}) {
     SCOPED_TRACE(std::to_string(c.apart.count()) + " ms between answers");
     OutputFlow flow(true);
     flow.noteRoundTrip(c.apart);
     std::deque<Clock::time_point> answers;  // when each owed one comes
     int frames = 0;
+    int framesFrom5s = 0;
     int answered = 0;
     Clock::duration worst{};
     for (Clock::time_point now = start; now < start + 20s; now += 16667us) {
@@ -267,13 +271,16 @@ TEST(OutputFlow, AnswersThatComeSlowlyAreNeverOwedBeyondTheEndsWait) {
       if (!answers.empty()) worst = std::max(worst, answers.back() - now - flow.drainTime());
       const std::size_t bytes = frames == 0 ? 2700 : 270;
       if (!flow.maySend(bytes, now)) continue;
-      flow.sent(bytes, now);
+      const bool asked = flow.wantsAnswer(now);
+      flow.sent(bytes, now, asked);
       ++frames;
-      answers.push_back(std::max(now, answers.empty() ? now : answers.back()) + c.apart);
+      if (now >= start + 5s) ++framesFrom5s;
+      if (asked) answers.push_back(std::max(now, answers.empty() ? now : answers.back()) + c.apart);
     }
     EXPECT_LE(worst, c.mostLate) << "the last owed answer came after the end's wait";
     EXPECT_GE(answered, 20s / std::max<Clock::duration>(c.apart, 16667us) / 2)
         << "the answers kept coming";
+    EXPECT_GE(framesFrom5s / 15.0, c.leastFramesPerSecond);
   }
 }
 
