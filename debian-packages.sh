@@ -8,8 +8,9 @@ build_packages="cmake g++ make pkg-config dpkg-dev libsdl2-dev libx11-dev libxex
 # photograph the chart in them, in tmux and GNU screen too; Firefox, a second
 # engine for the page. The console's check boots a QEMU guest on Debian's own
 # kernel (unpacked into build/ at test time, never installed) from a busybox
-# initramfs.
-test_packages="xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr qemu-system-x86 qemu-system-arm busybox-static"
+# initramfs. python3 runs tests/link_relay.py, which puts xterm behind a
+# slow link.
+test_packages="python3 xvfb xauth x11-utils tmux screen imagemagick xdotool openbox chromium xterm kitty xfonts-base firefox-esr qemu-system-x86 qemu-system-arm busybox-static"
 bench_packages="libbenchmark-dev valgrind time xvfb xauth tmux gifsicle chromium"
 package_packages="dpkg-dev file"
 # The web page: emscripten (which works offline, from its own prebuilt

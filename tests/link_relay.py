@@ -11,8 +11,11 @@ the program a byte at a time, each byte up to --answer-gap-most seconds
 after the one before, all of it --delay seconds late, none of it between
 the two times of --hold (it is kept and brought after). --escape-at types
 an Escape for the program at that second. Once the program has ended, the
-relay reads on for three seconds as a shell would: the log's "left" line
-counts the bytes that would have been typed at its prompt.
+relay reads on for three seconds as a shell would. The log says each
+second how many bytes are on their way to the program and how many frames
+have reached the terminal; its last line when the program ended, with its
+status, the frames, and "left": the bytes that would have been typed at
+the shell's prompt.
 """
 
 import argparse

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,58 @@ TEST_F(TerminalEmulator, XtermCharacterPictureShowsEveryTextCellAsItsCharacter) 
   EXPECT_EQ(untilShown(*display_, textCellsDifference, 20s), "");
   expectChartEndedWithThePicture(terminal, picture);
 }
+
+// xterm behind a link of tests/link_relay.py: it answers each query, and
+// the relay brings the answers as such a link would. Escape typed well after
+// the start-up's answers are in ends the chart within the bound, and none
+// of xterm's answers is left for the shell.
+struct LinkCase {
+  const char* name;
+  std::vector<std::string> link;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class XtermBehindALink : public TerminalEmulator, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(XtermBehindALink, EndsOnEscapeAndLeavesNoAnswerForTheShell) {
+  needs("xterm");
+  needs("python3");
+  const std::string log = folder_ + "/link.log";
+  std::vector<std::string> command = xterm("100x30+0+0", false);
+  command.insert(command.end(), {"-e", "python3", PELMORIN_SOURCE_DIR "/tests/link_relay.py",
+                                 "--log=" + log, "--escape-at=9"});
+  command.insert(command.end(), GetParam().link.begin(), GetParam().link.end());
+  command.push_back("--");
+  for (const std::string& part : testing::chartCommand({"--display=terminal", "--mute"}))
+    command.push_back(part);
+  Process terminal(command, environment());
+  ASSERT_TRUE(terminal.waitFor(60s)) << "still running";
+  std::ifstream in(log);
+  std::stringstream said;
+  said << in.rdbuf();
+  const std::string text = said.str();
+  std::smatch ended;
+  ASSERT_TRUE(std::regex_search(
+      text, ended,
+      std::regex(R"(ended at ([0-9.]+) status (\S+); ([0-9]+) frames.*left ([0-9]+))")))
+      << text;
+  EXPECT_EQ(ended[2], "0") << text;
+  // At the pace, some 500; one an answer, as a link a byte at a time once
+  // brought them, some 50.
+  EXPECT_GT(std::stoi(ended[3]), 150) << "frames drawn before the Escape\n" << text;
+  EXPECT_EQ(ended[4], "0") << "bytes left for the shell\n" << text;
+  std::smatch escape;
+  ASSERT_TRUE(std::regex_search(text, escape, std::regex(R"(reached it at [0-9.]+, ([0-9.]+) s)")))
+      << text;
+  EXPECT_LT(std::stod(escape[1]), 2.5) << "from the Escape to the end\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, XtermBehindALink,
+                         ::testing::Values(LinkCase{"byteAtATime", {"--answer-gap-most=0.08"}},
+                                           LinkCase{"late600ms", {"--delay=0.6"}},
+                                           LinkCase{"heldForASpan", {"--hold=3,7"}}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace pelmorin
