@@ -38,7 +38,8 @@ Options:
                     2/100 s
   --fps=N|max       frames per second (fractional allowed, 0.0333 keeps the
                     strip in step with the sky); default: the display's refresh
-                    in a window, 60 in a terminal, max headless
+                    in a window and on the console, 60 in a terminal, max
+                    headless
   --mute            no tone
   --windowed        start in a window rather than full-screen
   --graphics=MODE   terminal: auto (the default: the kitty graphics protocol
