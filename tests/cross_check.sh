@@ -30,10 +30,8 @@ built=$SECONDS
 # Emulated, the tests run several times slower: each is given more time. The
 # proof that double stores what long double does runs whole for the full
 # builds (some 16 minutes of CPU time each); the cores, where Real is long
-# double itself, leave it out. The screenshots of the chart in tmux and GNU
-# screen find the prompt a few pixels lower now and then when emulated (not
-# yet understood), and are left to the native run.
-skip='^Soak\.|ChartInAMultiplexer'
+# double itself, leave it out.
+skip='^Soak\.'
 if [ "$kind" = core ]; then skip="$skip|^real_proof_"; fi
 ctest --test-dir "$build" -j "$jobs" -E "$skip" --timeout 900 --output-on-failure
 tested=$SECONDS
