@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/control_sequence.h"
+
 namespace pelmorin::testing {
 
 struct TerminalPen {
@@ -237,11 +239,8 @@ class TerminalModel {
   }
 
   std::size_t takeControl(std::string_view in) {
-    std::size_t at = 2;
-    while (at < in.size() && static_cast<unsigned char>(in[at]) >= 0x20 &&
-           static_cast<unsigned char>(in[at]) <= 0x3f)
-      ++at;
-    if (at >= in.size()) return 0;
+    const std::size_t at = controlFinalAt(in);
+    if (at == std::string_view::npos) return 0;
     const char final = in[at];
     const std::string_view parameters = in.substr(2, at - 2);
     const std::size_t used = at + 1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "tests/support/control_sequence.h"
 
 namespace pelmorin::testing {
 
@@ -274,11 +275,8 @@ class TerminalScreen {
   }
 
   std::size_t takeControl(std::string_view in) {
-    std::size_t at = 2;
-    while (at < in.size() && static_cast<unsigned char>(in[at]) >= 0x20 &&
-           static_cast<unsigned char>(in[at]) <= 0x3f)
-      ++at;
-    if (at >= in.size()) return 0;
+    const std::size_t at = controlFinalAt(in);
+    if (at == std::string_view::npos) return 0;
     const char final = in[at];
     const std::string_view parameters = in.substr(2, at - 2);
     const std::vector<int> n = detail::numbersOf(parameters);
