@@ -94,7 +94,7 @@ void OutputFlow::acknowledge(Clock::time_point now) {
   // have been answered is one of the earlier frames', and one that can be
   // the oldest frame's shows that theirs are done.
   if (lateAnswers_ > 0) {
-    const auto soonest = shortestRoundTrip_.value_or(Clock::duration::zero()) / 2;
+    const auto soonest = shortestRoundTrip() / 2;
     if (onTheirWay_.empty() || now - onTheirWay_.front().sent < soonest) {
       --lateAnswers_;
       return;
